@@ -1,0 +1,16 @@
+// The frame loop's way out: encoder pipe, window, sound queue, WAV, PNG.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "machine/input_state.h"
+#include "sound/sound_side.h"
+
+int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless, const char* record_path);
+bool host_frame(const uint32_t* pixels, input_state* input);
+void audio_output(const stereo_frame* samples, uint64_t count);
+void set_muted();
+int wav_open(const char* path);
+void wav_write_header(FILE* file, uint32_t data_bytes);
+void host_close();

@@ -1,0 +1,37 @@
+// ROM files into images: plain files, the program image and the sprite image.
+#pragma once
+
+#include <cstdint>
+
+#include "host/game_descriptor.h"
+
+uint8_t* load_file(const char* directory, const char* name, uint64_t* out_size);
+uint8_t* load_program_roms(const char* directory, const game_descriptor* descriptor);
+uint8_t* load_sprite_roms(const char* directory, const game_descriptor* descriptor);
+void swap_bytes16(uint8_t* buffer, uint64_t length);
+
+// Everything the start-up loads, with sizes.
+struct rom_set {
+    uint8_t* program;
+    uint8_t* system_rom;
+    uint64_t system_rom_size;
+    uint8_t* system_text;
+    uint64_t system_text_size;
+    uint8_t* system_sound;
+    uint64_t system_sound_size;
+    uint8_t* zoom;
+    uint64_t zoom_size;
+    uint8_t* sprites;
+    uint8_t* fix;
+    uint64_t fix_size;
+    uint8_t* sound_program;
+    uint64_t sound_program_size;
+    uint8_t* samples[8];
+    uint64_t sample_sizes[8];
+    int32_t sample_count;
+};
+
+// The start-up's load step with its checks and messages; 0, or -1 after an
+// "error: " line (exit code 1).
+int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_file,
+                 const game_descriptor* descriptor, rom_set* out);

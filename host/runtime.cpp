@@ -1,0 +1,124 @@
+#include "host/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "exec/cpu_state.h"
+#include "exec/dispatch.h"
+#include "exec/run_statistics.h"
+#include "exec/scheduler.h"
+#include "host/crash_report.h"
+#include "host/host_outputs.h"
+#include "host/input_script.h"
+#include "host/options.h"
+#include "host/png_writer.h"
+#include "host/rom_loading.h"
+#include "host/stop_request.h"
+#include "machine/io_ports.h"
+#include "machine/memory_map.h"
+#include "machine/video/line_renderer.h"
+#include "machine/video/tiles.h"
+#include "machine/video/video_controller.h"
+#include "sound/sound_side.h"
+
+namespace {
+
+constexpr int64_t vblank_offset = 240 * line_cycles + 574;
+constexpr uint64_t audio_frames_per_pull = 4096;
+
+uint32_t framebuffer[screen_width * screen_height];
+stereo_frame audio_frame[audio_frames_per_pull];
+
+// Everything but the ROM loading, in start-up order; -1 when the host cannot open.
+int start_machine(const options& opts, const game_descriptor* descriptor, rom_set& roms,
+                  const native_entry* entries, uint64_t entry_count, bool interpreter_only_mode) {
+    cart_memory_config config{roms.program, descriptor->program_rom_size, roms.system_rom, 1};
+    if (memory_map_check_config(config) != 0) return -1;
+    memory_map_init(config);
+    io_init(1);
+    video_init(roms.sprites, descriptor->sprite_rom_size, roms.fix, roms.fix_size, roms.system_text, roms.zoom,
+               static_cast<int32_t>(descriptor->fix_bank_type));
+    std::free(roms.sprites); // converted; the tiles live on
+    roms.sprites = nullptr;
+    audio_init(roms.sound_program, roms.sound_program_size, roms.system_sound, roms.samples, roms.sample_sizes,
+               roms.sample_count);
+    exec_init(entries, entry_count, interpreter_only_mode ? 1 : 0);
+    set_verify_enabled(opts.verify);
+    if (host_open(descriptor->title, opts.scale, opts.fullscreen, opts.headless, opts.record_path) != 0) return -1;
+    if (opts.mute) set_muted();
+    if (opts.wav_path && wav_open(opts.wav_path) != 0) return -1;
+    return 0;
+}
+
+void power_on_reset() {
+    cpu_state.cycle_count = 0;
+    frame_start_cycle = 0;
+    machine_reset();
+}
+
+void run_frame() {
+    const int64_t f = frame_start_cycle;
+    for (int k = 0; k <= 263; ++k) {
+        run_to_cycle(f + line_cycles * k);
+        if (k >= 16 && k <= 239) render_line(k - 16, framebuffer + (k - 16) * screen_width);
+        if (k == 240) {
+            run_to_cycle(f + vblank_offset);
+            video_vblank();
+        }
+    }
+    // The last line runs with the frame start already moved on.
+    frame_start_cycle = f + frame_cycles;
+    run_to_cycle(f + frame_cycles);
+}
+
+void write_screenshots(const options& opts, int64_t frame) {
+    for (int i = 0; i < opts.screenshot_count; ++i) {
+        const screenshot_request& request = opts.screenshots[i];
+        if (request.frame != frame) continue;
+        if (write_png(request.path, framebuffer, screen_width, screen_height) != 0)
+            std::fprintf(stderr, "error: cannot write %s\n", request.path);
+        else
+            std::fprintf(stderr, "[skelwyn] frame %ld -> %s\n", static_cast<long>(frame), request.path);
+    }
+}
+
+} // namespace
+
+int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const native_entry* entries,
+                 uint64_t entry_count) {
+    install_crash_handler();
+    install_stop_request_handler();
+
+    options opts;
+    if (parse_options(argc, argv, &opts) != 0) return 2;
+    if (opts.input_path && load_input_script(opts.input_path) != 0) return 1;
+
+    rom_set roms{};
+    if (load_rom_set(opts.rom_path, opts.bios_path, opts.bios_file, descriptor, &roms) != 0) return 1;
+
+    const bool interpreter_only_mode = opts.interpreter_only || entry_count == 0;
+    if (start_machine(opts, descriptor, roms, entries, entry_count, interpreter_only_mode) != 0) return 1;
+    std::fprintf(stderr, "[skelwyn] %s: %zu recompiled entry points%s\n", descriptor->short_name,
+                 static_cast<size_t>(entry_count), interpreter_only_mode ? ", interpreter only" : "");
+    power_on_reset();
+
+    for (int64_t frame = 0; opts.frames < 0 || frame < opts.frames; ++frame) {
+        input_state input{};
+        if (stop_requested() || !host_frame(frame == 0 ? nullptr : framebuffer, &input)) break;
+        apply_input_script(frame, &input);
+        set_input_state(input);
+        run_frame();
+        audio_catch_up();
+        const uint64_t n = audio_pull(audio_frame, audio_frames_per_pull);
+        audio_output(audio_frame, n);
+        write_screenshots(opts, frame);
+    }
+
+    input_state last_input{};
+    host_frame(framebuffer, &last_input);
+    print_exec_stats();
+    if (opts.dump_misses_path) write_missed_entries(opts.dump_misses_path);
+    host_close();
+    video_free();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "machine/calendar.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "exec/cpu_state.h"
+
+uint32_t rtc_data_in;
+uint32_t rtc_clock;
+int32_t rtc_strobe;
+uint8_t rtc_command_shift;
+uint8_t rtc_command;
+uint64_t rtc_register;
+int64_t rtc_pulse_half_period = 93750;
+
+namespace {
+
+constexpr int64_t cpu_hz = 12000000;
+constexpr int64_t one_hz_half_period = 6000000;
+
+// Pulse rates (Hz) for commands 4-7, interval lengths (s) for commands 8-11.
+constexpr int32_t rtc_rate_table[12] = {0, 0, 0, 0, 64, 256, 2048, 4096, 1, 10, 30, 60};
+constexpr int32_t weekday_month_offsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+
+uint64_t bcd(int value) { return static_cast<uint64_t>(((value / 10) << 4) | (value % 10)) & 0xFF; }
+
+uint64_t pack_time(int year, int month, int day, int weekday, int hour, int minute, int second) {
+    return bcd(second) | bcd(minute) << 8 | bcd(hour) << 16 | bcd(day) << 24 |
+           static_cast<uint64_t>(weekday & 0xF) << 32 | static_cast<uint64_t>(month & 0xF) << 36 |
+           bcd(year % 100) << 40;
+}
+
+void run_command() {
+    switch (rtc_command) {
+    case 3: rtc_register = rtc_read_clock(); break;
+    case 4:
+    case 5:
+    case 6:
+    case 7: rtc_pulse_half_period = (cpu_hz / rtc_rate_table[rtc_command]) / 2; break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: rtc_pulse_half_period = static_cast<int64_t>(rtc_rate_table[rtc_command]) * one_hz_half_period; break;
+    default: break; // latched only
+    }
+}
+
+} // namespace
+
+void rtc_init() {
+    rtc_data_in = 0;
+    rtc_clock = 0;
+    rtc_strobe = 0;
+    rtc_command_shift = 0;
+    rtc_command = 0;
+    rtc_pulse_half_period = 93750;
+    rtc_register = rtc_read_clock();
+}
+
+void rtc_pin_write(uint8_t value) {
+    const uint32_t data = value & 1;
+    const uint32_t clock = (value >> 1) & 1;
+    const int32_t strobe = (value >> 2) & 1;
+    rtc_data_in = data;
+    if (clock && !rtc_clock) {
+        // The first bit sent becomes the command's bit 0.
+        rtc_command_shift = static_cast<uint8_t>((data << 3) | (rtc_command_shift >> 1));
+        if (rtc_command == 1) rtc_register = (static_cast<uint64_t>(data) << 47) | (rtc_register >> 1);
+    }
+    if (strobe && !rtc_strobe) {
+        rtc_command = rtc_command_shift & 0xF;
+        run_command();
+    }
+    rtc_clock = clock;
+    rtc_strobe = strobe;
+}
+
+uint8_t rtc_output_bits() {
+    const int64_t now = cpu_state.cycle_count;
+    const uint8_t pulse = static_cast<uint8_t>((now / rtc_pulse_half_period) & 1);
+    const uint8_t data = rtc_command == 1 ? static_cast<uint8_t>(rtc_register & 1)
+                                          : static_cast<uint8_t>((now / one_hz_half_period) & 1);
+    return static_cast<uint8_t>(pulse << 6 | data << 7);
+}
+
+uint64_t rtc_read_clock() {
+    const char* fixed = std::getenv("VT_RTC");
+    if (fixed && *fixed) {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        const int fields = std::sscanf(fixed, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+        if (fields >= 3 && month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+            const int y = month < 3 ? year - 1 : year;
+            // Floor modulo keeps the weekday in 0-6 for years before 1 too.
+            const int sum = y + y / 4 - y / 100 + y / 400 + weekday_month_offsets[month - 1] + day;
+            const int weekday = ((sum % 7) + 7) % 7;
+            return pack_time(year, month, day, weekday, hour, minute, second);
+        }
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return pack_time(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday, local.tm_hour,
+                     local.tm_min, local.tm_sec);
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "exec/cpu_state.h"
+#include "machine/calendar.h"
+
+namespace {
+
+void clock_bit(int bit) {
+    rtc_pin_write(static_cast<uint8_t>(bit));
+    rtc_pin_write(static_cast<uint8_t>(bit | 2));
+}
+
+void send_command(int command) {
+    for (int i = 0; i < 4; ++i) clock_bit((command >> i) & 1);
+    rtc_pin_write(4); // strobe edge with the clock low
+    rtc_pin_write(0);
+}
+
+uint8_t data_out() { return (rtc_output_bits() >> 7) & 1; }
+uint8_t pulse_out() { return (rtc_output_bits() >> 6) & 1; }
+
+class Calendar : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("VT_RTC", "2026-12-16 11:30:05", 1);
+        cpu_state.cycle_count = 0;
+        rtc_init();
+    }
+    void TearDown() override { unsetenv("VT_RTC"); }
+};
+
+TEST_F(Calendar, FixedTimeFromEnvironment) {
+    struct Case {
+        const char* text;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"2026-12-16 11:30:05", 0x26C316113005ull}, // Wednesday
+        {"2026-2-30", 0x262130000000ull},           // unchecked day, weekday by formula
+        {"2000-1-1 0:0:0", 0x001601000000ull},      // Saturday
+        {"1999-12-31 23:59:59", 0x99C531235959ull}, // Friday
+    };
+    for (const Case& c : cases) {
+        setenv("VT_RTC", c.text, 1);
+        EXPECT_EQ(rtc_read_clock(), c.value) << c.text;
+    }
+}
+
+uint64_t local_now_packed_minutes() {
+    // Compare everything above the seconds so a tick between the calls rarely matters.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    auto bcd = [](int v) { return static_cast<uint64_t>(((v / 10) << 4) | (v % 10)); };
+    return bcd(local.tm_min) << 8 | bcd(local.tm_hour) << 16 | bcd(local.tm_mday) << 24 |
+           static_cast<uint64_t>(local.tm_wday) << 32 | static_cast<uint64_t>(local.tm_mon + 1) << 36 |
+           bcd(local.tm_year % 100) << 40;
+}
+
+TEST_F(Calendar, RejectedValuesFallBackToLocalTime) {
+    for (const char* text : {"2026-13-1", "2026-5", "", "2026-0-1", "2026-1-32", "garbage"}) {
+        setenv("VT_RTC", text, 1);
+        const uint64_t expected = local_now_packed_minutes();
+        const uint64_t got = rtc_read_clock() & ~0xFFull;
+        EXPECT_EQ(got, expected) << "'" << text << "'";
+    }
+    unsetenv("VT_RTC");
+    EXPECT_EQ(rtc_read_clock() & ~0xFFull, local_now_packed_minutes());
+}
+
+TEST_F(Calendar, LoadThenShiftOutSeconds) {
+    setenv("VT_RTC", "2026-12-16 11:30:07", 1);
+    send_command(3); // bits 1,1,0,0: reload the time
+    EXPECT_EQ(rtc_command, 3);
+    EXPECT_EQ(rtc_register, 0x26C316113007ull);
+    send_command(1); // shift mode
+    EXPECT_EQ(rtc_command, 1);
+    // Seconds 0x07 come out bit 0 first; each edge brings the next bit.
+    const int expected[] = {1, 1, 1, 0, 0, 0, 0, 0};
+    for (int bit : expected) {
+        EXPECT_EQ(data_out(), bit);
+        clock_bit(0);
+    }
+}
+
+TEST_F(Calendar, ShiftModeTakesDataInAtBit47) {
+    send_command(1);
+    const uint64_t before = rtc_register;
+    clock_bit(1);
+    EXPECT_EQ(rtc_register, (1ull << 47) | (before >> 1));
+}
+
+TEST_F(Calendar, ClockAndStrobeTogetherShiftFirst) {
+    for (int bit : {1, 0, 0}) clock_bit(bit);
+    rtc_pin_write(0);
+    rtc_pin_write(2 | 4); // clocks in a 0, then latches 0,0,0,1 -> ... bits 1,0,0,0 = command 1
+    EXPECT_EQ(rtc_command, 1);
+}
+
+TEST_F(Calendar, ClockEdgeOutsideShiftModeOnlyShiftsCommand) {
+    const uint64_t before = rtc_register;
+    clock_bit(1);
+    EXPECT_EQ(rtc_register, before);
+    EXPECT_EQ(rtc_command_shift, 0x8);
+}
+
+TEST_F(Calendar, OneHertzDataOutsideShiftMode) {
+    struct Case {
+        int64_t cycle;
+        int bit;
+    };
+    for (const Case c : {Case{0, 0}, Case{5999999, 0}, Case{6000000, 1}, Case{11999999, 1}, Case{12000000, 0}}) {
+        cpu_state.cycle_count = c.cycle;
+        EXPECT_EQ(data_out(), c.bit) << c.cycle;
+    }
+}
+
+TEST_F(Calendar, PulseRates) {
+    struct Case {
+        int command;
+        int64_t half_period;
+    };
+    const Case cases[] = {{4, 93750},   {5, 23437},    {6, 2929},      {7, 1464},
+                          {8, 6000000}, {9, 60000000}, {10, 180000000}, {11, 360000000}};
+    for (const Case& c : cases) {
+        send_command(c.command);
+        EXPECT_EQ(rtc_pulse_half_period, c.half_period) << c.command;
+        cpu_state.cycle_count = c.half_period - 1;
+        EXPECT_EQ(pulse_out(), 0);
+        cpu_state.cycle_count = c.half_period;
+        EXPECT_EQ(pulse_out(), 1);
+        cpu_state.cycle_count = 2 * c.half_period;
+        EXPECT_EQ(pulse_out(), 0);
+    }
+}
+
+TEST_F(Calendar, LatchOnlyCommandsChangeNothing) {
+    for (int command : {0, 2, 12, 15}) {
+        const uint64_t before = rtc_register;
+        send_command(command);
+        EXPECT_EQ(rtc_command, command);
+        EXPECT_EQ(rtc_register, before);
+        EXPECT_EQ(rtc_pulse_half_period, 93750);
+    }
+}
+
+} // namespace

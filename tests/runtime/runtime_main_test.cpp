@@ -1,0 +1,202 @@
+// The program as a whole: start-up messages, exit codes, the frame loop and
+// the shutdown, on a tiny ROM set written by the test.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/runtime/minimal_rom_set.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct run_result {
+    int exit_code = -1; // -1 when killed by a signal
+    int signal = 0;
+    std::string err;
+    std::string out;
+};
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+pid_t spawn(const std::vector<std::string>& args, int* err_fd, int* out_fd) {
+    int err_pipe[2], out_pipe[2];
+    if (pipe(err_pipe) != 0 || pipe(out_pipe) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err_pipe[1], 2);
+        dup2(out_pipe[1], 1);
+        close(err_pipe[0]);
+        close(out_pipe[0]);
+        std::vector<char*> argv;
+        std::string program = SKELWYN_PROGRAM;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(err_pipe[1]);
+    close(out_pipe[1]);
+    *err_fd = err_pipe[0];
+    *out_fd = out_pipe[0];
+    return pid;
+}
+
+run_result finish(pid_t pid, int err_fd, int out_fd) {
+    run_result r;
+    r.err = read_all(err_fd);
+    r.out = read_all(out_fd);
+    close(err_fd);
+    close(out_fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+}
+
+run_result run(const std::vector<std::string>& args) {
+    int err_fd, out_fd;
+    const pid_t pid = spawn(args, &err_fd, &out_fd);
+    return finish(pid, err_fd, out_fd);
+}
+
+class Runtime : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("skelwyn-runtime-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write_minimal_rom_set(dir.string(), idle_system_program());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::vector<std::string> base(std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--rom-path", dir.string(), "--headless"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+    fs::path dir;
+};
+
+const char* startup_line = "[skelwyn] tarrow: 0 recompiled entry points, interpreter only\n";
+
+TEST_F(Runtime, ZeroFramesStartsAndShutsDown) {
+    const run_result r = run(base({"--frames", "0"}));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(startup_line), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[exec] native blocks 0, native instructions 0, interpreted instructions 0 "
+                         "(0.00% native), 0 uncovered entry points\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty()) << "nothing goes to standard output";
+}
+
+TEST_F(Runtime, RunsFramesAndWritesScreenshots) {
+    const std::string shot = (dir / "shot.png").string();
+    const std::string shot2 = (dir / "shot2.png").string();
+    const run_result r = run(base({"--frames", "5", "--screenshot", "4:" + shot, "--screenshot", "4:" + shot2,
+                                   "--screenshot", "9:" + (dir / "never.png").string()}));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("[skelwyn] frame 4 -> " + shot + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[skelwyn] frame 4 -> " + shot2 + "\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(fs::exists(shot2));
+    EXPECT_FALSE(fs::exists(dir / "never.png"));
+    EXPECT_EQ(r.err.find("never.png"), std::string::npos);
+}
+
+TEST_F(Runtime, UnwritableScreenshotOnlyReports) {
+    const std::string bad = (dir / "no-such-dir" / "x.png").string();
+    const run_result r = run(base({"--frames", "2", "--screenshot", "1:" + bad}));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find("error: cannot write " + bad + "\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Runtime, StartupFailuresAndExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string message;
+    };
+    const std::string missing = (dir / "missing").string();
+    const std::string script = (dir / "bad.txt").string();
+    write_file(script, {'3', ' ', 'j', 'u', 'm', 'p', '\n'});
+    const Case cases[] = {
+        {{"--rom-path", missing, "--headless", "--frames", "1"},
+         1,
+         "error: missing ROM files; see docs/running.md for the expected set\n"},
+        {{"--bogus"}, 2, "usage: "},
+        {{"--frames"}, 2, "usage: "},
+        {{"--help"}, 0, "usage: "},
+        {base({"--input", script, "--frames", "1"}), 1, script + ":1: unknown button 'jump'\n"},
+        {base({"--input", (dir / "none.txt").string()}), 1, "error: cannot open "},
+        {base({"--frames", "1", "--wav", (dir / "no-dir" / "a.wav").string()}), 1, "error: cannot write "},
+    };
+    for (const Case& c : cases) {
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Runtime, ShortSystemRomIsRefusedByName) {
+    write_file((dir / "short.rom").string(), std::vector<uint8_t>(0x1FFFF, 0));
+    const run_result r = run(base({"--bios", "short.rom", "--frames", "1"}));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("error: short.rom is not a 128 KB system ROM\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Runtime, WavFileHoldsTheFramesSound) {
+    const std::string wav = (dir / "out.wav").string();
+    const run_result r = run(base({"--frames", "3", "--wav", wav}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // Three frames of 202,752 cycles: 2,816 stereo frames at 216 cycles each.
+    EXPECT_EQ(fs::file_size(wav), 44u + 4u * 2816u);
+}
+
+TEST_F(Runtime, TerminateSignalEndsTheRunCleanly) {
+    const std::string wav = (dir / "run.wav").string();
+    int err_fd, out_fd;
+    const pid_t pid = spawn(base({"--wav", wav}), &err_fd, &out_fd);
+    // Let it run a while without a frame limit, then ask it to stop.
+    for (int i = 0; i < 200 && (!fs::exists(wav) || fs::file_size(wav) < 44 + 4 * 10000); ++i) usleep(20000);
+    kill(pid, SIGTERM);
+    const run_result r = finish(pid, err_fd, out_fd);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("[exec] native blocks"), std::string::npos) << "shutdown ran";
+    // The header was rewritten with the real data size.
+    FILE* f = std::fopen(wav.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    uint8_t header[44];
+    ASSERT_EQ(std::fread(header, 1, 44, f), 44u);
+    std::fclose(f);
+    const uint32_t data_bytes = header[40] | header[41] << 8 | header[42] << 16 | static_cast<uint32_t>(header[43]) << 24;
+    EXPECT_GT(data_bytes, 0u);
+    EXPECT_EQ(data_bytes + 44, fs::file_size(wav));
+}
+
+TEST_F(Runtime, WindowedRunWithoutWindowSupportFails) {
+    const run_result r = run({"--rom-path", dir.string(), "--frames", "1"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << r.err;
+}
+
+} // namespace

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct native_entry {
-    uint32_t address;  // even 68000 address, rows strictly ascending
-    uint32_t reserved; // 0
+    uint32_t m68k_address; // even 68000 address, rows strictly ascending
+    uint32_t reserved;     // 0
     void (*routine)();
 };

@@ -4,8 +4,17 @@
 
 #include <cstdint>
 
-extern uint32_t missed_entries[65536];
+constexpr uint64_t missed_entry_capacity = 65536;
+constexpr uint32_t interpret_profile_slots = 4096;
+
+struct interpret_profile_slot {
+    uint32_t address;
+    uint64_t instructions; // 0: the slot is free
+};
+
+extern uint32_t missed_entries[missed_entry_capacity];
 extern uint64_t missed_entry_count;
+extern interpret_profile_slot interpret_profile[interpret_profile_slots];
 
 void record_missed_entry(uint32_t address);
 // Credits a stepped stretch of `count` instructions to its entry address.

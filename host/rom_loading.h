@@ -1,4 +1,5 @@
 // ROM files into images: plain files, the program image and the sprite image.
+// Every buffer comes from malloc and is released with free.
 #pragma once
 
 #include <cstdint>
@@ -35,3 +36,5 @@ struct rom_set {
 // "error: " line (exit code 1).
 int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_file,
                  const game_descriptor* descriptor, rom_set* out);
+// Frees every image still held and clears the record.
+void free_rom_set(rom_set* set);

@@ -1,0 +1,216 @@
+#include "host/input_script.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+script_item* script_items = nullptr;
+uint64_t script_item_count = 0;
+
+namespace {
+
+enum button_kind : uint8_t {
+    kind_p1 = 1,
+    kind_p2,
+    kind_start,
+    kind_start2,
+    kind_select,
+    kind_coin,
+    kind_coin2,
+    kind_service,
+    kind_test,
+};
+
+struct script_button {
+    const char* word;
+    button_kind kind;
+    uint8_t mask;
+};
+
+// Searched first row first; no word reaches select2.
+// clang-format off
+constexpr script_button script_button_table[] = {
+    // word        kind          mask
+    {"up",         kind_p1,      0x01},
+    {"down",       kind_p1,      0x02},
+    {"left",       kind_p1,      0x04},
+    {"right",      kind_p1,      0x08},
+    {"a",          kind_p1,      0x10},
+    {"b",          kind_p1,      0x20},
+    {"c",          kind_p1,      0x40},
+    {"d",          kind_p1,      0x80},
+    {"p2up",       kind_p2,      0x01},
+    {"p2down",     kind_p2,      0x02},
+    {"p2left",     kind_p2,      0x04},
+    {"p2right",    kind_p2,      0x08},
+    {"p2a",        kind_p2,      0x10},
+    {"p2b",        kind_p2,      0x20},
+    {"p2c",        kind_p2,      0x40},
+    {"p2d",        kind_p2,      0x80},
+    {"start",      kind_start,   0},
+    {"start2",     kind_start2,  0},
+    {"select",     kind_select,  0},
+    {"coin",       kind_coin,    0},
+    {"coin2",      kind_coin2,   0},
+    {"service",    kind_service, 0},
+    {"test",       kind_test,    0},
+};
+// clang-format on
+
+constexpr size_t max_word = 199;
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// A "%ld" conversion: blanks, an optional sign, at least one digit. The value
+// saturates at the 32-bit range of the frame fields instead of wrapping.
+bool scan_number(const char*& text, int64_t* out) {
+    const char* p = text;
+    while (is_blank(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return false;
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + (*p++ - '0');
+        if (value > int64_t{INT32_MAX} + 1) value = int64_t{INT32_MAX} + 1;
+    }
+    value = negative ? -value : value;
+    *out = value > INT32_MAX ? INT32_MAX : value;
+    text = p;
+    return true;
+}
+
+// A "%199s" conversion: blanks, then up to 199 characters up to the next blank.
+bool scan_word(const char* text, char* out) {
+    while (is_blank(*text)) ++text;
+    size_t length = 0;
+    while (text[length] && !is_blank(text[length]) && length < max_word) ++length;
+    if (length == 0) return false;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return true;
+}
+
+// "first-last word", else "first word" lasting six frames; false for any other line.
+bool scan_line(const char* line, int64_t* first, int64_t* last, char* word) {
+    const char* p = line;
+    if (scan_number(p, first) && *p == '-') {
+        const char* after_dash = p + 1;
+        if (scan_number(after_dash, last) && scan_word(after_dash, word)) return true;
+    }
+    p = line;
+    if (scan_number(p, first) && scan_word(p, word)) {
+        *last = *first + 5;
+        if (*last > INT32_MAX) *last = INT32_MAX;
+        return true;
+    }
+    return false;
+}
+
+const script_button* find_button(const char* name) {
+    for (const script_button& button : script_button_table) {
+        if (std::strcmp(button.word, name) == 0) return &button;
+    }
+    return nullptr;
+}
+
+void apply_button(const script_button& button, input_state* input) {
+    switch (button.kind) {
+    case kind_p1: input->p1 |= button.mask; break;
+    case kind_p2: input->p2 |= button.mask; break;
+    case kind_start: input->start = 1; break;
+    case kind_start2: input->start2 = 1; break;
+    case kind_select: input->select = 1; break;
+    case kind_coin: input->coin = 1; break;
+    case kind_coin2: input->coin2 = 1; break;
+    case kind_service: input->service = 1; break;
+    case kind_test: input->test = 1; break;
+    }
+}
+
+// Buttons are joined by "+"; empty names between plus signs are skipped.
+// Returns the first unknown name (cut in place), or null when all are known.
+const char* apply_button_word(char* word, input_state* input) {
+    char* name = word;
+    while (*name) {
+        char* plus = std::strchr(name, '+');
+        char* next = plus ? plus + 1 : name + std::strlen(name);
+        if (plus) *plus = '\0';
+        if (*name) {
+            const script_button* button = find_button(name);
+            if (!button) return name;
+            apply_button(*button, input);
+        }
+        name = next;
+    }
+    return nullptr;
+}
+
+bool append_item(const script_item& item) {
+    auto* grown =
+        static_cast<script_item*>(std::realloc(script_items, (script_item_count + 1) * sizeof item));
+    if (!grown) return false;
+    script_items = grown;
+    script_items[script_item_count++] = item;
+    return true;
+}
+
+} // namespace
+
+int load_input_script(const char* path) {
+    FILE* file = std::fopen(path, "r");
+    if (!file) {
+        std::fprintf(stderr, "error: cannot open %s\n", path);
+        return -1;
+    }
+    char line[256];
+    int line_number = 0;
+    // A line longer than the buffer arrives in pieces; each piece counts as a line.
+    while (std::fgets(line, sizeof line, file)) {
+        ++line_number;
+        if (char* comment = std::strchr(line, '#')) *comment = '\0';
+        int64_t first = 0;
+        int64_t last = 0;
+        char word[max_word + 1];
+        if (!scan_line(line, &first, &last, word)) continue;
+
+        script_item item{};
+        item.first_frame = static_cast<int32_t>(first);
+        item.last_frame = static_cast<int32_t>(last);
+        if (const char* unknown = apply_button_word(word, &item.input)) {
+            std::fprintf(stderr, "%s:%d: unknown button '%s'\n", path, line_number, unknown);
+            std::fclose(file);
+            return -1;
+        }
+        if (!append_item(item)) {
+            std::fprintf(stderr, "error: out of memory reading %s\n", path);
+            std::fclose(file);
+            return -1;
+        }
+    }
+    // fopen accepts a directory and the first read fails; that is no empty script.
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "error: cannot read %s\n", path);
+        return -1;
+    }
+    return 0;
+}
+
+void apply_input_script(int64_t frame, input_state* state) {
+    for (uint64_t i = 0; i < script_item_count; ++i) {
+        const script_item& item = script_items[i];
+        if (frame < item.first_frame || frame > item.last_frame) continue;
+        state->p1 |= item.input.p1;
+        state->p2 |= item.input.p2;
+        state->start |= item.input.start;
+        state->start2 |= item.input.start2;
+        state->select |= item.input.select;
+        state->coin |= item.input.coin;
+        state->coin2 |= item.input.coin2;
+        state->service |= item.input.service;
+        state->test |= item.input.test;
+    }
+}

@@ -1,0 +1,83 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/rom_loading.h"
+
+namespace {
+
+constexpr uint64_t system_rom_size = 0x20000;  // the part of the system program the map uses
+constexpr uint64_t system_text_min = 0x20000;  // 4,096 system fix tiles
+constexpr uint64_t system_sound_min = 0x20000; // the Z80 reads it modulo 128 KB
+constexpr uint64_t zoom_min = 0x10000;         // the zoom table
+
+// The consumers read fixed prefixes of these files without checking.
+bool big_enough(const uint64_t size, const uint64_t minimum, const char* directory, const char* name) {
+    if (size >= minimum) return true;
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/%s", directory, name);
+    std::fprintf(stderr, "error: %s is too small\n", path);
+    return false;
+}
+
+} // namespace
+
+void free_rom_set(rom_set* set) {
+    std::free(set->program);
+    std::free(set->system_rom);
+    std::free(set->system_text);
+    std::free(set->system_sound);
+    std::free(set->zoom);
+    std::free(set->sprites);
+    std::free(set->fix);
+    std::free(set->sound_program);
+    for (uint8_t* sample : set->samples) std::free(sample);
+    *set = rom_set{};
+}
+
+int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_file,
+                 const game_descriptor* descriptor, rom_set* out) {
+    rom_set set{};
+    // Every load is attempted first, so that one run names every missing file.
+    set.program = load_program_roms(rom_path, descriptor);
+    set.system_rom = load_file(bios_path, bios_file, &set.system_rom_size);
+    set.system_text = load_file(bios_path, "vttext.rom", &set.system_text_size);
+    set.system_sound = load_file(bios_path, "vtsnd.rom", &set.system_sound_size);
+    set.zoom = load_file(bios_path, "vtzoom.rom", &set.zoom_size);
+    set.sprites = load_sprite_roms(rom_path, descriptor);
+    set.fix = load_file(rom_path, descriptor->fix_rom, &set.fix_size);
+    set.sound_program = load_file(rom_path, descriptor->sound_program_rom, &set.sound_program_size);
+
+    if (!set.program || !set.system_rom || !set.system_text || !set.system_sound || !set.zoom ||
+        !set.sprites || !set.fix || !set.sound_program) {
+        std::fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
+        free_rom_set(&set);
+        return -1;
+    }
+    if (set.system_rom_size < system_rom_size) {
+        std::fprintf(stderr, "error: %s is not a 128 KB system ROM\n", bios_file);
+        free_rom_set(&set);
+        return -1;
+    }
+    if (!big_enough(set.system_text_size, system_text_min, bios_path, "vttext.rom") ||
+        !big_enough(set.system_sound_size, system_sound_min, bios_path, "vtsnd.rom") ||
+        !big_enough(set.zoom_size, zoom_min, bios_path, "vtzoom.rom") ||
+        !big_enough(set.sound_program_size, 1, rom_path, descriptor->sound_program_rom)) {
+        free_rom_set(&set);
+        return -1;
+    }
+    // The map reads the system program in 68000 byte order; only its first 128 KB are used.
+    swap_bytes16(set.system_rom, system_rom_size);
+
+    for (const char* name : descriptor->sample_roms) {
+        if (!name) break;
+        const int32_t index = set.sample_count;
+        set.samples[index] = load_file(rom_path, name, &set.sample_sizes[index]);
+        if (!set.samples[index]) {
+            free_rom_set(&set);
+            return -1;
+        }
+        set.sample_count = index + 1;
+    }
+    *out = set;
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include "host/input_script.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host_startup/scratch_dir.h"
+
+namespace {
+
+struct expected_item {
+    int32_t first;
+    int32_t last;
+    input_state input;
+};
+
+input_state p1(uint8_t bits) { return input_state{bits, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
+input_state p2(uint8_t bits) { return input_state{0, bits, 0, 0, 0, 0, 0, 0, 0, 0}; }
+input_state byte_at(int index) {
+    input_state state{};
+    reinterpret_cast<uint8_t*>(&state)[index] = 1;
+    return state;
+}
+
+bool same_input(const input_state& a, const input_state& b) {
+    return a.p1 == b.p1 && a.p2 == b.p2 && a.start == b.start && a.start2 == b.start2 &&
+           a.select == b.select && a.select2 == b.select2 && a.coin == b.coin && a.coin2 == b.coin2 &&
+           a.service == b.service && a.test == b.test;
+}
+
+std::string describe(const input_state& s) {
+    char text[80];
+    std::snprintf(text, sizeof text, "p1=%02X p2=%02X %d%d%d%d%d%d%d%d", s.p1, s.p2, s.start, s.start2,
+                  s.select, s.select2, s.coin, s.coin2, s.service, s.test);
+    return text;
+}
+
+class input_script : public testing::Test {
+  protected:
+    void SetUp() override { forget_items(); }
+    void TearDown() override { forget_items(); }
+    static void forget_items() {
+        std::free(script_items);
+        script_items = nullptr;
+        script_item_count = 0;
+    }
+
+    int load_text(const std::string& text, std::string* err) {
+        dir_.write_text("script.txt", text);
+        testing::internal::CaptureStderr();
+        const int result = load_input_script(dir_.file("script.txt").c_str());
+        *err = testing::internal::GetCapturedStderr();
+        return result;
+    }
+
+    void expect_items(const std::vector<expected_item>& expected) {
+        ASSERT_EQ(script_item_count, expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(script_items[i].first_frame, expected[i].first) << "item " << i;
+            EXPECT_EQ(script_items[i].last_frame, expected[i].last) << "item " << i;
+            EXPECT_EQ(describe(script_items[i].input), describe(expected[i].input)) << "item " << i;
+        }
+    }
+
+    scratch_dir dir_;
+};
+
+TEST_F(input_script, every_button_name_sets_its_bit) {
+    const struct {
+        const char* word;
+        input_state input;
+    } table[] = {
+        {"up", p1(0x01)},      {"down", p1(0x02)},      {"left", p1(0x04)},     {"right", p1(0x08)},
+        {"a", p1(0x10)},       {"b", p1(0x20)},         {"c", p1(0x40)},        {"d", p1(0x80)},
+        {"p2up", p2(0x01)},    {"p2down", p2(0x02)},    {"p2left", p2(0x04)},   {"p2right", p2(0x08)},
+        {"p2a", p2(0x10)},     {"p2b", p2(0x20)},       {"p2c", p2(0x40)},      {"p2d", p2(0x80)},
+        {"start", byte_at(2)}, {"start2", byte_at(3)},  {"select", byte_at(4)}, {"coin", byte_at(6)},
+        {"coin2", byte_at(7)}, {"service", byte_at(8)}, {"test", byte_at(9)},
+    };
+    std::string text;
+    std::vector<expected_item> expected;
+    int frame = 0;
+    for (const auto& row : table) {
+        text += std::to_string(frame) + "-" + std::to_string(frame) + " " + row.word + "\n";
+        expected.push_back({frame, frame, row.input});
+        ++frame;
+    }
+    std::string err;
+    EXPECT_EQ(load_text(text, &err), 0);
+    EXPECT_EQ(err, "");
+    expect_items(expected);
+}
+
+struct script_case {
+    const char* name;
+    std::string text;
+    std::vector<expected_item> items;
+};
+
+TEST_F(input_script, line_forms) {
+    const std::vector<script_case> cases = {
+        {"single frame lasts six frames", "100 start\n", {{100, 105, byte_at(2)}}},
+        {"range of one frame", "200-200 coin\n", {{200, 200, byte_at(6)}}},
+        {"buttons joined by plus", "10-20 a+b+right\n", {{10, 20, p1(0x38)}}},
+        {"comment after the word", "50 up # hold up\n", {{50, 55, p1(0x01)}}},
+        {"comment glued to the word", "50 up#down\n", {{50, 55, p1(0x01)}}},
+        {"whole-line comment", "# 50 up\n", {}},
+        {"trailing plus", "1 a+\n", {{1, 6, p1(0x10)}}},
+        {"leading plus", "1 +a\n", {{1, 6, p1(0x10)}}},
+        {"doubled plus", "1 a++b\n", {{1, 6, p1(0x30)}}},
+        {"second word ignored", "5 up down\n", {{5, 10, p1(0x01)}}},
+        {"blank, comment and word-only lines", "\n# nothing\nup\n   \n", {}},
+        {"a number alone", "42\n", {}},
+        {"carriage return before the line feed",
+         "100 start\r\n3-4 p2a\r\n",
+         {{100, 105, byte_at(2)}, {3, 4, p2(0x10)}}},
+        {"leading blanks and signs", "  -2-+3 d\n\t+7 c\n", {{-2, 3, p1(0x80)}, {7, 12, p1(0x40)}}},
+        {"word straight after the range", "10-20a\n", {{10, 20, p1(0x10)}}},
+        {"last line without a line feed", "1 up\n2 down", {{1, 6, p1(0x01)}, {2, 7, p1(0x02)}}},
+        {"last below first is kept", "30-10 b\n", {{30, 10, p1(0x20)}}},
+        {"frame numbers saturate at 32 bits",
+         "99999999999-99999999999 coin\n2147483647 test\n",
+         {{INT32_MAX, INT32_MAX, byte_at(6)}, {INT32_MAX, INT32_MAX, byte_at(9)}}},
+        {"same item twice", "1 a+a\n", {{1, 6, p1(0x10)}}},
+    };
+    for (const script_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget_items();
+        std::string err;
+        EXPECT_EQ(load_text(c.text, &err), 0);
+        EXPECT_EQ(err, "");
+        expect_items(c.items);
+    }
+}
+
+struct refused_case {
+    const char* name;
+    std::string text;
+    std::string expected_err; // PATH stands for the script path
+    size_t items_kept;
+};
+
+TEST_F(input_script, unknown_buttons_name_the_line) {
+    const std::string long_word(250, 'a');
+    const std::vector<refused_case> cases = {
+        {"range without a word", "100-200\n", "PATH:1: unknown button '-200'\n", 0},
+        {"case-sensitive", "1 up\n2 Start\n", "PATH:2: unknown button 'Start'\n", 1},
+        {"case-sensitive button", "1 A\n", "PATH:1: unknown button 'A'\n", 0},
+        {"bad name after good ones", "1 up\n\n# c\n7 a+x+b\n", "PATH:4: unknown button 'x'\n", 1},
+        {"select2 is no name", "1 select2\n", "PATH:1: unknown button 'select2'\n", 0},
+        {"word cut at 199 characters", "1 " + long_word + "\n",
+         "PATH:1: unknown button '" + long_word.substr(0, 199) + "'\n", 0},
+        {"long line read in pieces", std::string(255, ' ') + "7 bogus\n", "PATH:2: unknown button 'bogus'\n",
+         0},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget_items();
+        std::string err;
+        EXPECT_EQ(load_text(c.text, &err), -1);
+        std::string expected = c.expected_err;
+        expected.replace(expected.find("PATH"), 4, dir_.file("script.txt"));
+        EXPECT_EQ(err, expected);
+        EXPECT_EQ(script_item_count, c.items_kept);
+    }
+}
+
+TEST_F(input_script, unreadable_files) {
+    std::filesystem::create_directory(dir_.file("folder"));
+    const struct {
+        std::string path;
+        std::string expected_err;
+    } cases[] = {
+        {dir_.file("missing.txt"), "error: cannot open " + dir_.file("missing.txt") + "\n"},
+        {dir_.file("folder"), "error: cannot read " + dir_.file("folder") + "\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load_input_script(c.path.c_str()), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected_err);
+        EXPECT_EQ(script_item_count, 0u);
+    }
+}
+
+TEST_F(input_script, loading_twice_appends) {
+    std::string err;
+    ASSERT_EQ(load_text("1 up\n", &err), 0);
+    ASSERT_EQ(load_text("2 down\n", &err), 0);
+    expect_items({{1, 6, p1(0x01)}, {2, 7, p1(0x02)}});
+}
+
+TEST_F(input_script, frames_or_the_items_whose_range_holds_them) {
+    std::string err;
+    ASSERT_EQ(load_text("10-20 a\n"
+                        "15-25 b+p2up\n"
+                        "20 start+coin2\n"
+                        "30-29 test\n"
+                        "-5--1 service\n",
+                        &err),
+              0);
+    const struct {
+        int64_t frame;
+        input_state expected;
+    } cases[] = {
+        {-6, {}},
+        {-1, byte_at(8)},
+        {0, {}},
+        {9, {}},
+        {10, p1(0x10)},
+        {14, p1(0x10)},
+        {15, {0x30, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {20, {0x30, 0x01, 1, 0, 0, 0, 0, 1, 0, 0}},
+        {21, {0x20, 0x01, 1, 0, 0, 0, 0, 1, 0, 0}},
+        {25, {0x20, 0x01, 1, 0, 0, 0, 0, 1, 0, 0}},
+        {26, {}},
+        {29, {}}, // last frame below first: never applies
+        {30, {}},
+    };
+    for (const auto& c : cases) {
+        input_state state{};
+        apply_input_script(c.frame, &state);
+        EXPECT_EQ(describe(state), describe(c.expected)) << "frame " << c.frame;
+    }
+}
+
+TEST_F(input_script, live_input_stays_and_select2_is_never_touched) {
+    std::string err;
+    ASSERT_EQ(load_text("0-9 up+start\n", &err), 0);
+    script_items[0].input.select2 = 1; // even a stray byte must not reach select2
+    input_state state{};
+    state.p1 = 0x80;
+    state.coin = 1;
+    apply_input_script(5, &state);
+    EXPECT_TRUE(same_input(state, {0x81, 0, 1, 0, 0, 0, 1, 0, 0, 0})) << describe(state);
+}
+
+TEST(input_script_empty, no_items_change_nothing) {
+    ASSERT_EQ(script_item_count, 0u);
+    input_state state{0x12, 0x34, 1, 0, 1, 1, 0, 1, 0, 1};
+    const input_state before = state;
+    apply_input_script(0, &state);
+    EXPECT_TRUE(same_input(state, before));
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "generated/game_data.h"
+#include "host/options.h"
+#include "host/rom_loading.h"
+#include "tests/host_startup/scratch_dir.h"
+
+namespace {
+
+const char* const missing_line = "error: missing ROM files; see docs/running.md for the expected set\n";
+
+// A miniature game: a 16-byte program, one 16-byte sprite pair, two samples.
+game_descriptor tiny_game() {
+    game_descriptor d{};
+    d.short_name = "tiny";
+    d.title = "Tiny";
+    d.program_rom_size = 16;
+    d.program_roms[0] = {"p1.rom", 0, 0, 16, 1};
+    d.sprite_rom_size = 16;
+    d.sprite_rom_pairs[0] = {"c1.rom", "c2.rom"};
+    d.fix_rom = "s1.rom";
+    d.sound_program_rom = "m1.rom";
+    d.sample_roms[0] = "v1.rom";
+    d.sample_roms[1] = "v2.rom";
+    return d;
+}
+
+void write_system_files(const scratch_dir& dir, const std::string& sub, const std::string& bios_file) {
+    dir.write(sub + "/" + bios_file, pattern_bytes(0x20004, 1));
+    dir.write(sub + "/vttext.rom", pattern_bytes(0x20000, 2));
+    dir.write(sub + "/vtsnd.rom", pattern_bytes(0x20000, 3));
+    dir.write(sub + "/vtzoom.rom", pattern_bytes(0x10000, 4));
+}
+
+void write_tiny_game(const scratch_dir& dir, const std::string& sub) {
+    dir.write(sub + "/p1.rom", pattern_bytes(16, 5));
+    dir.write(sub + "/c1.rom", pattern_bytes(8, 6));
+    dir.write(sub + "/c2.rom", pattern_bytes(8, 7));
+    dir.write(sub + "/s1.rom", pattern_bytes(64, 8));
+    dir.write(sub + "/m1.rom", pattern_bytes(32, 9));
+    dir.write(sub + "/v1.rom", pattern_bytes(24, 10));
+    dir.write(sub + "/v2.rom", pattern_bytes(40, 11));
+}
+
+struct load_result {
+    int status = 0;
+    std::string err;
+    rom_set set{};
+    ~load_result() { free_rom_set(&set); }
+};
+
+void load(load_result* out, const std::string& rom_path, const std::string& bios_path,
+          const std::string& bios_file, const game_descriptor& d) {
+    testing::internal::CaptureStderr();
+    out->status = load_rom_set(rom_path.c_str(), bios_path.c_str(), bios_file.c_str(), &d, &out->set);
+    out->err = testing::internal::GetCapturedStderr();
+}
+
+std::string with_dirs(std::string text, const scratch_dir& dir) {
+    for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir.path());
+    return text;
+}
+
+TEST(load_rom_set, loads_every_image_with_its_size) {
+    scratch_dir dir;
+    write_system_files(dir, "sys", "vtsys-e.rom");
+    write_tiny_game(dir, "game");
+    load_result r;
+    load(&r, dir.file("game"), dir.file("sys"), "vtsys-e.rom", tiny_game());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const rom_set& s = r.set;
+
+    const auto p1 = pattern_bytes(16, 5);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(s.program[i], p1[i ^ 1]) << "program byte " << i;
+
+    // Only the first 128 KB of the system program are swapped.
+    const auto bios = pattern_bytes(0x20004, 1);
+    EXPECT_EQ(s.system_rom_size, 0x20004u);
+    EXPECT_EQ(s.system_rom[0], bios[1]);
+    EXPECT_EQ(s.system_rom[1], bios[0]);
+    EXPECT_EQ(s.system_rom[0x1FFFE], bios[0x1FFFF]);
+    EXPECT_EQ(s.system_rom[0x1FFFF], bios[0x1FFFE]);
+    for (int i = 0x20000; i < 0x20004; ++i) EXPECT_EQ(s.system_rom[i], bios[i]) << "byte " << i;
+
+    EXPECT_EQ(s.system_text_size, 0x20000u);
+    EXPECT_EQ(s.system_text[5], pattern_bytes(6, 2)[5]);
+    EXPECT_EQ(s.system_sound_size, 0x20000u);
+    EXPECT_EQ(s.zoom_size, 0x10000u);
+    EXPECT_EQ(s.sprites[0], pattern_bytes(1, 6)[0]);
+    EXPECT_EQ(s.sprites[1], pattern_bytes(1, 7)[0]);
+    EXPECT_EQ(s.fix_size, 64u);
+    EXPECT_EQ(s.sound_program_size, 32u);
+    ASSERT_EQ(s.sample_count, 2);
+    EXPECT_EQ(s.sample_sizes[0], 24u);
+    EXPECT_EQ(s.sample_sizes[1], 40u);
+    EXPECT_EQ(s.samples[1][3], pattern_bytes(4, 11)[3]);
+    EXPECT_EQ(s.samples[2], nullptr);
+}
+
+TEST(load_rom_set, every_load_is_attempted_before_the_missing_line) {
+    scratch_dir dir;
+    load_result r;
+    load(&r, dir.file("game"), dir.file("sys"), "vtsys-e.rom", tiny_game());
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.err, with_dirs("error: cannot open DIR/game/p1.rom\n"
+                               "error: cannot open DIR/sys/vtsys-e.rom\n"
+                               "error: cannot open DIR/sys/vttext.rom\n"
+                               "error: cannot open DIR/sys/vtsnd.rom\n"
+                               "error: cannot open DIR/sys/vtzoom.rom\n"
+                               "error: cannot open DIR/game/c1.rom\n"
+                               "error: cannot open DIR/game/c2.rom\n"
+                               "error: cannot open DIR/game/s1.rom\n"
+                               "error: cannot open DIR/game/m1.rom\n",
+                               dir) +
+                         missing_line);
+}
+
+struct broken_set_case {
+    const char* name;
+    std::function<void(const scratch_dir&)> damage;
+    std::string expected_err; // DIR stands for the scratch directory
+};
+
+TEST(load_rom_set, refusals_and_their_messages) {
+    const auto remove = [](const char* name) {
+        return [name](const scratch_dir& dir) { std::filesystem::remove(dir.file(name)); };
+    };
+    const auto resize = [](const char* name, size_t size) {
+        return [name, size](const scratch_dir& dir) { dir.write(name, pattern_bytes(size, 0x33)); };
+    };
+    const std::string missing = missing_line;
+    const std::vector<broken_set_case> cases = {
+        {"program ROM missing", remove("game/p1.rom"), "error: cannot open DIR/game/p1.rom\n" + missing},
+        {"program ROM short", resize("game/p1.rom", 15),
+         "error: p1.rom is smaller than the layout expects\n" + missing},
+        {"system program missing", remove("sys/custom.rom"),
+         "error: cannot open DIR/sys/custom.rom\n" + missing},
+        {"system text missing", remove("sys/vttext.rom"),
+         "error: cannot open DIR/sys/vttext.rom\n" + missing},
+        {"system sound missing", remove("sys/vtsnd.rom"), "error: cannot open DIR/sys/vtsnd.rom\n" + missing},
+        {"zoom missing", remove("sys/vtzoom.rom"), "error: cannot open DIR/sys/vtzoom.rom\n" + missing},
+        {"sprite file missing", remove("game/c2.rom"), "error: cannot open DIR/game/c2.rom\n" + missing},
+        {"sprite pair sizes differ", resize("game/c2.rom", 6), missing},
+        {"fix ROM missing", remove("game/s1.rom"), "error: cannot open DIR/game/s1.rom\n" + missing},
+        {"sound program missing", remove("game/m1.rom"), "error: cannot open DIR/game/m1.rom\n" + missing},
+        {"system program one byte short", resize("sys/custom.rom", 0x1FFFF),
+         "error: custom.rom is not a 128 KB system ROM\n"},
+        {"system program short and text missing",
+         [](const scratch_dir& dir) {
+             dir.write("sys/custom.rom", {});
+             std::filesystem::remove(dir.file("sys/vttext.rom"));
+         },
+         "error: cannot open DIR/sys/vttext.rom\n" + missing},
+        {"system text short", resize("sys/vttext.rom", 0x1FFFF), "error: DIR/sys/vttext.rom is too small\n"},
+        {"system sound short", resize("sys/vtsnd.rom", 0x1FFFF), "error: DIR/sys/vtsnd.rom is too small\n"},
+        {"zoom short", resize("sys/vtzoom.rom", 0xFFFF), "error: DIR/sys/vtzoom.rom is too small\n"},
+        {"sound program empty", resize("game/m1.rom", 0), "error: DIR/game/m1.rom is too small\n"},
+        {"second sample missing", remove("game/v2.rom"), "error: cannot open DIR/game/v2.rom\n"},
+        {"first sample missing", remove("game/v1.rom"), "error: cannot open DIR/game/v1.rom\n"},
+    };
+    for (const broken_set_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        write_system_files(dir, "sys", "custom.rom");
+        write_tiny_game(dir, "game");
+        c.damage(dir);
+        load_result r;
+        load(&r, dir.file("game"), dir.file("sys"), "custom.rom", tiny_game());
+        EXPECT_EQ(r.status, -1);
+        EXPECT_EQ(r.err, with_dirs(c.expected_err, dir));
+    }
+}
+
+TEST(load_rom_set, smallest_accepted_sizes) {
+    const struct {
+        const char* name;
+        size_t size;
+    } cases[] = {
+        {"sys/vtsys-e.rom", 0x20000}, {"sys/vtsys-e.rom", 0x20001}, {"sys/vttext.rom", 0x20000},
+        {"sys/vtsnd.rom", 0x20000},   {"sys/vtzoom.rom", 0x10000},  {"game/m1.rom", 1},
+        {"game/s1.rom", 0},           {"game/v2.rom", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size));
+        scratch_dir dir;
+        write_system_files(dir, "sys", "vtsys-e.rom");
+        write_tiny_game(dir, "game");
+        const auto content = pattern_bytes(c.size, 0x44);
+        dir.write(c.name, content);
+        load_result r;
+        load(&r, dir.file("game"), dir.file("sys"), "vtsys-e.rom", tiny_game());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        if (c.size == 0x20001 && r.status == 0) {
+            EXPECT_EQ(r.set.system_rom[0x1FFFF], content[0x1FFFE]);
+            EXPECT_EQ(r.set.system_rom[0x20000], content[0x20000]); // past 128 KB: untouched
+        }
+    }
+}
+
+// The real descriptor, read from the default "roms" directory of the working directory.
+class real_rom_set : public testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        write_system_files(dir_, "roms", "vtsys-e.rom");
+        dir_.write("roms/563-p1.p1", pattern_bytes(0x100000, 1));
+        dir_.write("roms/563-p2.sp2", pattern_bytes(0x200000, 2));
+        for (int i = 1; i <= 8; ++i) {
+            dir_.write("roms/563-c" + std::to_string(i) + ".c" + std::to_string(i), pattern_bytes(256, 3));
+        }
+        dir_.write("roms/563-s1.s1", pattern_bytes(0x20000, 4));
+        dir_.write("roms/563-m1.m1", pattern_bytes(0x20000, 5));
+        for (int i = 1; i <= 3; ++i) {
+            dir_.write("roms/563-v" + std::to_string(i) + ".v" + std::to_string(i), pattern_bytes(512, 6));
+        }
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    void load_with(std::vector<std::string> words, load_result* out) {
+        words.insert(words.begin(), "prog");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        options o;
+        ASSERT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), &o), 0);
+        load(out, o.rom_path, o.bios_path, o.bios_file, tarrow_descriptor);
+    }
+
+    scratch_dir dir_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(real_rom_set, default_directories_load_the_whole_set) {
+    load_result r;
+    load_with({}, &r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.set.sample_count, 3);
+    // The two program files, byte-swapped, back to back in the 3 MB image.
+    EXPECT_EQ(r.set.program[0], pattern_bytes(2, 1)[1]);
+    EXPECT_EQ(r.set.program[0x100001], pattern_bytes(1, 2)[0]);
+    // 8 x 256 bytes of sprites fill 2 KB of the 32 MB image; the rest is zero.
+    EXPECT_EQ(r.set.sprites[0x7FF], pattern_bytes(256, 3)[255]);
+    EXPECT_EQ(r.set.sprites[0x800], 0);
+    EXPECT_EQ(r.set.sprites[0x1FFFFFF], 0);
+}
+
+TEST_F(real_rom_set, missing_second_sample_names_its_default_path) {
+    std::filesystem::remove(dir_.file("roms/563-v2.v2"));
+    load_result r;
+    load_with({}, &r);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.err, "error: cannot open roms/563-v2.v2\n");
+}
+
+TEST_F(real_rom_set, system_files_come_from_the_bios_path) {
+    std::filesystem::rename(dir_.file("roms"), dir_.file("a"));
+    std::filesystem::create_directory(dir_.file("b"));
+    for (const char* name : {"vtsys-e.rom", "vttext.rom", "vtsnd.rom", "vtzoom.rom"}) {
+        std::filesystem::rename(dir_.file(std::string("a/") + name), dir_.file(std::string("b/") + name));
+    }
+    {
+        load_result r;
+        load_with({"--rom-path", "a", "--bios-path", "b"}, &r);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    load_result r;
+    load_with({"--rom-path", "a"}, &r);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.err, std::string("error: cannot open a/vtsys-e.rom\n"
+                                 "error: cannot open a/vttext.rom\n"
+                                 "error: cannot open a/vtsnd.rom\n"
+                                 "error: cannot open a/vtzoom.rom\n") +
+                         missing_line);
+}
+
+} // namespace

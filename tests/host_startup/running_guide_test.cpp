@@ -1,0 +1,100 @@
+// The running guide must keep up with the ROM set, the options and the script words.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "generated/game_data.h"
+
+namespace {
+
+std::string read_guide() {
+    std::ifstream in(SKELWYN_SOURCE_DIR "/docs/running.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(running_guide, names_every_rom_file_of_the_set) {
+    const std::string guide = read_guide();
+    ASSERT_FALSE(guide.empty());
+    std::vector<std::string> names = {"vtsys-e.rom", "vttext.rom", "vtsnd.rom", "vtzoom.rom"};
+    const game_descriptor& d = tarrow_descriptor;
+    for (const rom_load_entry& row : d.program_roms) {
+        if (row.file_name) names.push_back(row.file_name);
+    }
+    for (const sprite_rom_pair& pair : d.sprite_rom_pairs) {
+        if (!pair.even_file) break;
+        names.push_back(pair.even_file);
+        names.push_back(pair.odd_file);
+    }
+    names.push_back(d.fix_rom);
+    names.push_back(d.sound_program_rom);
+    for (const char* name : d.sample_roms) {
+        if (name) names.push_back(name);
+    }
+    for (const std::string& name : names) EXPECT_NE(guide.find("`" + name + "`"), std::string::npos) << name;
+}
+
+TEST(running_guide, describes_every_option_button_and_variable) {
+    const std::string guide = read_guide();
+    const char* const words[] = {
+        "--rom-path",
+        "--bios-path",
+        "--bios",
+        "--headless",
+        "--record",
+        "--frames",
+        "--screenshot",
+        "--input",
+        "--interp",
+        "--verify",
+        "--dump-misses",
+        "--scale",
+        "--fullscreen",
+        "--wav",
+        "--mute",
+        "--help",
+        "-h",
+        "VT_PROFILE",
+        "VT_RTC",
+        "VT_AUDIO_TRACE",
+        "up",
+        "down",
+        "left",
+        "right",
+        "a",
+        "b",
+        "c",
+        "d",
+        "p2up",
+        "p2down",
+        "p2left",
+        "p2right",
+        "p2a",
+        "p2b",
+        "p2c",
+        "p2d",
+        "start",
+        "start2",
+        "select",
+        "coin",
+        "coin2",
+        "service",
+        "test",
+    };
+    for (const char* word : words) {
+        EXPECT_NE(guide.find(std::string("`") + word), std::string::npos) << word;
+    }
+}
+
+TEST(running_guide, describes_the_program_in_its_own_terms) {
+    const std::string guide = read_guide();
+    EXPECT_FALSE(std::regex_search(guide, std::regex("Part [0-9]"))) << "cites a numbered section";
+    EXPECT_EQ(guide.find("specification"), std::string::npos);
+}
+
+} // namespace

@@ -125,6 +125,7 @@ TEST_F(input_script, line_forms) {
         {"frame numbers saturate at 32 bits",
          "99999999999-99999999999 coin\n2147483647 test\n",
          {{INT32_MAX, INT32_MAX, byte_at(6)}, {INT32_MAX, INT32_MAX, byte_at(9)}}},
+        {"negative frame numbers saturate at 32 bits", "-99999999999-0 a\n", {{INT32_MIN, 0, p1(0x10)}}},
         {"same item twice", "1 a+a\n", {{1, 6, p1(0x10)}}},
     };
     for (const script_case& c : cases) {

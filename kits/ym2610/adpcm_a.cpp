@@ -1,0 +1,110 @@
+#include "kits/ym2610/adpcm_a.h"
+
+#include "kits/ym2610/ymfm_interface.h"
+
+namespace {
+
+constexpr int16_t step_sizes[49] = {16,  17,  19,  21,  23,  25,   28,   31,   34,   37,  41,  45,  50,
+                                    55,  60,  66,  73,  80,  88,   97,   107,  118,  130, 143, 157, 173,
+                                    190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
+                                    658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
+constexpr int8_t index_shift[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
+
+} // namespace
+
+void adpcm_a_unit::reset() {
+    for (auto& v : voices) v = voice();
+    for (auto& r : regs) r = 0;
+    flags = 0;
+    mask = 0;
+}
+
+void adpcm_a_unit::set_flag_mask(uint8_t mask_bits) {
+    mask = mask_bits & 0x3f;
+    flags &= ~mask;
+}
+
+void adpcm_a_unit::write(uint32_t reg, uint8_t data) {
+    if (reg >= 0x30) return;
+    regs[reg] = data;
+    if (reg == 0x00) {
+        for (uint32_t v = 0; v < 6; v++) {
+            if (!(data & (1u << v))) continue;
+            if (data & 0x80) { // dump: stop the voice
+                voices[v].playing = false;
+                voices[v].accumulator = 0;
+                voices[v].level = 0;
+            } else {
+                start(v);
+            }
+        }
+    } else if (reg == 0x01) {
+        for (uint32_t v = 0; v < 6; v++) update_level(v);
+    } else if (reg >= 0x08 && reg <= 0x0d) {
+        update_level(reg - 0x08);
+    }
+}
+
+void adpcm_a_unit::start(uint32_t v) {
+    voice& vc = voices[v];
+    uint32_t start = uint32_t(regs[0x10 + v] | (regs[0x18 + v] << 8));
+    uint32_t end = uint32_t(regs[0x20 + v] | (regs[0x28 + v] << 8));
+    vc.address = start << 9;
+    vc.end = (end << 9) | 0x1ff;
+    vc.accumulator = 0;
+    vc.step_index = 0;
+    vc.level = 0;
+    vc.playing = true;
+}
+
+void adpcm_a_unit::update_level(uint32_t v) {
+    voice& vc = voices[v];
+    int32_t attenuation = ((regs[0x08 + v] & 0x1f) ^ 0x1f) + ((regs[0x01] & 0x3f) ^ 0x3f);
+    if (attenuation >= 63) {
+        vc.level = 0;
+        return;
+    }
+    // 0.75 dB steps: a linear mantissa over a shift of whole 6 dB octaves.
+    int32_t mantissa = 15 - (attenuation & 7);
+    vc.level = ((vc.accumulator * 16 * mantissa) >> (5 + (attenuation >> 3))) & ~3;
+}
+
+void adpcm_a_unit::clock() {
+    for (uint32_t v = 0; v < 6; v++) {
+        voice& vc = voices[v];
+        if (!vc.playing) continue;
+        if (vc.address > vc.end) {
+            vc.playing = false;
+            vc.level = 0;
+            vc.accumulator = 0;
+            flags |= uint8_t((1u << v) & ~mask);
+            continue;
+        }
+        uint32_t nibble;
+        if (!(vc.address & 1)) {
+            vc.byte = host.external_read(access_class::adpcm_a, (vc.address >> 1) & 0xffffff);
+            nibble = vc.byte >> 4;
+        } else {
+            nibble = vc.byte & 15;
+        }
+        vc.address++;
+        int32_t step = step_sizes[vc.step_index];
+        int32_t delta = (2 * int32_t(nibble & 7) + 1) * step / 8;
+        if (nibble & 8) delta = -delta;
+        // 12-bit accumulator that wraps.
+        vc.accumulator = ((vc.accumulator + delta) & 0xfff);
+        if (vc.accumulator & 0x800) vc.accumulator -= 0x1000;
+        vc.step_index += index_shift[nibble & 7];
+        if (vc.step_index < 0) vc.step_index = 0;
+        if (vc.step_index > 48) vc.step_index = 48;
+        update_level(v);
+    }
+}
+
+void adpcm_a_unit::output(int32_t& left, int32_t& right) const {
+    for (uint32_t v = 0; v < 6; v++) {
+        const voice& vc = voices[v];
+        if (regs[0x08 + v] & 0x80) left += vc.level;
+        if (regs[0x08 + v] & 0x40) right += vc.level;
+    }
+}

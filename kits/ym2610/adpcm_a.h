@@ -1,0 +1,41 @@
+// The six ADPCM-A voices: 4-bit ADPCM from sample memory at a third of the
+// FM sample rate, with per-voice and master levels and pan.
+#pragma once
+
+#include <cstdint>
+
+class ymfm_interface;
+
+class adpcm_a_unit {
+  public:
+    explicit adpcm_a_unit(ymfm_interface& host) : host(host) {}
+    void reset();
+    // Part B registers 0x00-0x2F.
+    void write(uint32_t reg, uint8_t data);
+    // Decodes the next nibble of every playing voice (once per three samples).
+    void clock();
+    // Adds the voices' current values into left and right.
+    void output(int32_t& left, int32_t& right) const;
+    uint8_t end_flags() const { return flags; }
+    // Register 0x1C of part A: a set bit clears and masks that end flag.
+    void set_flag_mask(uint8_t mask_bits);
+
+  private:
+    struct voice {
+        uint32_t address = 0; // nibble address
+        uint32_t end = 0;     // last nibble address
+        int32_t accumulator = 0;
+        int32_t step_index = 0;
+        int32_t level = 0; // scaled output after the last decode
+        uint8_t byte = 0;  // sample byte holding the low nibble still to come
+        bool playing = false;
+    };
+    void start(uint32_t v);
+    void update_level(uint32_t v);
+
+    ymfm_interface& host;
+    voice voices[6];
+    uint8_t regs[0x30] = {};
+    uint8_t flags = 0;
+    uint8_t mask = 0;
+};

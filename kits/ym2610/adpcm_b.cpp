@@ -1,0 +1,94 @@
+#include "kits/ym2610/adpcm_b.h"
+
+#include "kits/ym2610/ymfm_interface.h"
+
+namespace {
+
+constexpr int32_t step_scale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
+
+} // namespace
+
+void adpcm_b_unit::reset() {
+    for (auto& r : regs) r = 0;
+    address = end = position = 0;
+    accumulator = previous = 0;
+    step = 127;
+    byte = 0;
+    playing = false;
+    end_flag = false;
+}
+
+void adpcm_b_unit::write(uint32_t reg, uint8_t data) {
+    if (reg < 0x10 || reg > 0x1b) return;
+    regs[reg - 0x10] = data;
+    if (reg == 0x10) {
+        if (data & 1) { // reset
+            playing = false;
+            accumulator = previous = 0;
+        } else if (data & 0x80) {
+            start();
+        } else {
+            playing = false;
+            end_flag = false;
+        }
+    }
+}
+
+void adpcm_b_unit::start() {
+    uint32_t start = uint32_t(regs[0x2] | (regs[0x3] << 8));
+    uint32_t stop = uint32_t(regs[0x4] | (regs[0x5] << 8));
+    address = start << 9;
+    end = (stop << 9) | 0x1ff;
+    position = 0;
+    accumulator = previous = 0;
+    step = 127;
+    playing = true;
+}
+
+void adpcm_b_unit::decode_nibble() {
+    if (address > end) {
+        if (regs[0] & 0x10) { // repeat from the start
+            uint32_t start = uint32_t(regs[0x2] | (regs[0x3] << 8));
+            address = start << 9;
+            accumulator = 0;
+            step = 127;
+        } else {
+            playing = false;
+            end_flag = true;
+            return;
+        }
+    }
+    uint32_t nibble;
+    if (!(address & 1)) {
+        byte = host.external_read(access_class::adpcm_b, (address >> 1) & 0xffffff);
+        nibble = byte >> 4;
+    } else {
+        nibble = byte & 15;
+    }
+    address++;
+    previous = accumulator;
+    int32_t delta = (2 * int32_t(nibble & 7) + 1) * step / 8;
+    if (nibble & 8) delta = -delta;
+    accumulator += delta;
+    if (accumulator > 32767) accumulator = 32767;
+    if (accumulator < -32768) accumulator = -32768;
+    step = step * step_scale[nibble & 7] / 64;
+    if (step < 127) step = 127;
+    if (step > 24576) step = 24576;
+}
+
+void adpcm_b_unit::generate(int32_t& left, int32_t& right) {
+    if (!playing) return;
+    position += uint32_t(regs[0x9] | (regs[0xa] << 8));
+    if (position >= 0x10000) {
+        position &= 0xffff;
+        decode_nibble();
+        if (!playing) return;
+    }
+    // Linear interpolation from the previous to the newest value.
+    int32_t value =
+        int32_t((int64_t(previous) * (0x10000 - position) + int64_t(accumulator) * position) >> 16);
+    value = (value * regs[0xb]) >> 9;
+    if (regs[0x1] & 0x80) left += value;
+    if (regs[0x1] & 0x40) right += value;
+}

@@ -1,0 +1,35 @@
+// The ADPCM-B (delta-T) voice: 4-bit ADPCM from sample memory at a rate set
+// by delta-N, interpolated, with level, pan and repeat.
+#pragma once
+
+#include <cstdint>
+
+class ymfm_interface;
+
+class adpcm_b_unit {
+  public:
+    explicit adpcm_b_unit(ymfm_interface& host) : host(host) {}
+    void reset();
+    // Part A registers 0x10-0x1B.
+    void write(uint32_t reg, uint8_t data);
+    // Advances one FM sample and adds the output into left and right.
+    void generate(int32_t& left, int32_t& right);
+    bool ended() const { return end_flag; }
+    void clear_end_flag() { end_flag = false; }
+
+  private:
+    void start();
+    void decode_nibble();
+
+    ymfm_interface& host;
+    uint8_t regs[0x10] = {};
+    uint32_t address = 0; // nibble address
+    uint32_t end = 0;     // last nibble address
+    uint32_t position = 0;
+    int32_t accumulator = 0;
+    int32_t previous = 0;
+    int32_t step = 127;
+    uint8_t byte = 0;
+    bool playing = false;
+    bool end_flag = false;
+};

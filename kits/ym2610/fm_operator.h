@@ -1,0 +1,50 @@
+// One FM operator: phase generator and envelope generator state.
+#pragma once
+
+#include <cstdint>
+
+enum class envelope_state : uint8_t { attack, decay, sustain, release };
+
+struct fm_operator {
+    // Register fields.
+    uint8_t detune = 0;      // 3 bits, bit 2 negates
+    uint8_t multiple = 0;    // 4 bits, 0 means one half
+    uint8_t key_scale = 0;   // 2 bits
+    uint8_t attack_rate = 0; // 5 bits
+    uint8_t decay_rate = 0;  // 5 bits
+    uint8_t sustain_rate = 0;
+    uint8_t release_rate = 0; // 4 bits
+    uint8_t ssg_eg = 0;       // bit 3 enable, bits 2-0 shape
+    bool am_enable = false;
+    uint16_t total_level = 0; // TL << 3
+    uint16_t sustain_level = 0;
+
+    // Frequency this operator runs at (its voice's, or its own in voice-2 mode).
+    uint16_t fnumber = 0;
+    uint8_t block = 0;
+    uint8_t keycode = 0;
+
+    // Running state.
+    uint32_t phase = 0; // 20 bits
+    uint32_t step = 0;  // phase increment per sample
+    uint16_t attenuation = 0x3ff;
+    envelope_state state = envelope_state::release;
+    bool keyed = false;
+    bool ssg_flipped = false; // alternate shapes flip this at each end
+    uint8_t rates[4] = {};    // effective rate per envelope state
+
+    void reset();
+    void update_rates();
+    void update_step(int32_t pm_adjust);
+    void key_on();
+    void key_off();
+    void clock_envelope(uint32_t counter);
+    void clock_ssg_eg();
+    // 10-bit attenuation before TL and AM: the envelope, inverted under SSG-EG.
+    uint32_t envelope_output() const {
+        uint32_t a = attenuation;
+        if ((ssg_eg & 8) && state != envelope_state::release && (ssg_flipped ^ bool(ssg_eg & 4)))
+            a = (0x200 - a) & 0x3ff;
+        return a;
+    }
+};

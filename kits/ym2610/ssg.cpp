@@ -1,0 +1,87 @@
+#include "kits/ym2610/ssg.h"
+
+namespace {
+
+// DAC output for each of the 32 logarithmic levels (about 1.5 dB apart).
+constexpr int32_t dac_levels[32] = {0,    32,   78,   141,  177,  222,  261,  306,   369,   441,  509,
+                                    585,  701,  836,  965,  1112, 1334, 1595, 1853,  2145,  2576, 3081,
+                                    3576, 4134, 5000, 6006, 7023, 8154, 9963, 11976, 14132, 16382};
+
+} // namespace
+
+void ssg_unit::reset() { *this = ssg_unit(); }
+
+void ssg_unit::write(uint32_t reg, uint8_t data) {
+    reg &= 15;
+    regs[reg] = data;
+    if (reg == 13) restart_envelope();
+}
+
+void ssg_unit::restart_envelope() {
+    envelope_count = 0;
+    envelope_position = 0;
+    envelope_holding = false;
+    envelope_rising = regs[13] & 4;
+    envelope_level = envelope_rising ? 0 : 31;
+}
+
+void ssg_unit::step_envelope() {
+    if (envelope_holding) return;
+    if (++envelope_position < 32) {
+        envelope_level = envelope_rising ? envelope_position : 31 - envelope_position;
+        return;
+    }
+    uint8_t shape = regs[13];
+    if (!(shape & 8)) { // shapes 0-7: one ramp, then silence
+        envelope_holding = true;
+        envelope_level = 0;
+    } else if (shape & 1) { // hold at the end, flipped by alternate
+        envelope_holding = true;
+        bool top = envelope_rising ^ bool(shape & 2);
+        envelope_level = top ? 31 : 0;
+    } else {
+        if (shape & 2) envelope_rising = !envelope_rising;
+        envelope_position = 0;
+        envelope_level = envelope_rising ? 0 : 31;
+    }
+}
+
+int32_t ssg_unit::step() {
+    for (int c = 0; c < 3; c++) {
+        uint32_t period = uint32_t(regs[2 * c] | ((regs[2 * c + 1] & 15) << 8));
+        if (period == 0) period = 1;
+        if (++tone_count[c] >= period) {
+            tone_count[c] = 0;
+            tone_out[c] ^= 1;
+        }
+    }
+    uint32_t noise_period = regs[6] & 0x1f;
+    if (noise_period == 0) noise_period = 1;
+    if (++noise_count >= noise_period) {
+        noise_count = 0;
+        noise_toggle ^= 1;
+        if (noise_toggle) noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
+    }
+    uint32_t envelope_period = uint32_t(regs[11] | (regs[12] << 8));
+    if (envelope_period == 0) envelope_period = 1;
+    if (++envelope_count >= envelope_period) {
+        envelope_count = 0;
+        step_envelope();
+    }
+
+    int32_t sum = 0;
+    uint8_t mixer = regs[7];
+    for (int c = 0; c < 3; c++) {
+        bool tone = tone_out[c] | ((mixer >> c) & 1);
+        bool noise = (noise_state & 1) | ((mixer >> (c + 3)) & 1);
+        if (!(tone && noise)) continue;
+        uint8_t amplitude = regs[8 + c];
+        uint32_t level;
+        if (amplitude & 0x10)
+            level = envelope_level;
+        else
+            level = (amplitude & 15) ? 2 * (amplitude & 15) + 1 : 0;
+        sum += dac_levels[level];
+    }
+    return sum;
+}

@@ -1,0 +1,30 @@
+// The SSG: three square-wave tones, a noise generator, the mixer, the
+// 32-step envelope generator and the logarithmic DAC, stepped at 250 kHz.
+#pragma once
+
+#include <cstdint>
+
+class ssg_unit {
+  public:
+    void reset();
+    void write(uint32_t reg, uint8_t data);
+    uint8_t read(uint32_t reg) const { return regs[reg & 15]; }
+    // Advances one 250 kHz step and returns the sum of the three channels.
+    int32_t step();
+
+  private:
+    void restart_envelope();
+    void step_envelope();
+
+    uint8_t regs[16] = {};
+    uint32_t tone_count[3] = {};
+    uint32_t tone_out[3] = {};
+    uint32_t noise_count = 0;
+    uint32_t noise_toggle = 0;
+    uint32_t noise_state = 1;
+    uint32_t envelope_count = 0;
+    uint32_t envelope_position = 0; // 0-31 through the current cycle
+    bool envelope_rising = false;
+    bool envelope_holding = false;
+    uint32_t envelope_level = 0; // DAC index 0-31
+};

@@ -1,0 +1,100 @@
+#include "kits/ym2610/ym2610.h"
+
+ym2610::ym2610(ymfm_interface& host, uint8_t channel_mask)
+    : host(host), fm(host, channel_mask), adpcm_a(host), adpcm_b(host) {
+    reset();
+}
+
+void ym2610::reset() {
+    fm.reset();
+    ssg.reset();
+    adpcm_a.reset();
+    adpcm_b.reset();
+    address[0] = address[1] = 0;
+    flag_control = 0;
+    adpcm_a_divider = 0;
+    ssg_phase = 0;
+    ssg_shared = 0;
+}
+
+void ym2610::update_prescale() {
+    // Only the one-frame-per-sample setting exists; anything else selects it.
+    fidelity = 2;
+    ssg_phase = 0;
+}
+
+uint8_t ym2610::read(uint32_t offset) {
+    switch (offset & 3) {
+    case 0: return uint8_t(fm.status() | (host.is_busy() ? 0x80 : 0));
+    case 1:
+        if (address[0] < 0x0e) return ssg.read(address[0]);
+        if (address[0] < 0x10) return host.external_read(access_class::io, address[0] & 1);
+        return 0;
+    case 2: return uint8_t((adpcm_a.end_flags() | (adpcm_b.ended() ? 0x80 : 0)) & ~flag_control);
+    default: return 0;
+    }
+}
+
+void ym2610::write(uint32_t offset, uint8_t data) {
+    uint32_t part = (offset >> 1) & 1;
+    if (!(offset & 1)) {
+        address[part] = data;
+        return;
+    }
+    host.set_busy_end(192);
+    if (part == 0)
+        write_part_a(address[0], data);
+    else
+        write_part_b(address[1], data);
+}
+
+void ym2610::write_part_a(uint8_t reg, uint8_t data) {
+    if (reg < 0x10) {
+        ssg.write(reg, data);
+        if (reg == 0x0e || reg == 0x0f) host.external_write(access_class::io, reg & 1, data);
+    } else if (reg < 0x1c) {
+        adpcm_b.write(reg, data);
+    } else if (reg == 0x1c) {
+        // A set bit clears that end flag and keeps it clear.
+        flag_control = data;
+        adpcm_a.set_flag_mask(data & 0x3f);
+        if (data & 0x80) adpcm_b.clear_end_flag();
+    } else {
+        fm.write(0, reg, data);
+    }
+}
+
+void ym2610::write_part_b(uint8_t reg, uint8_t data) {
+    if (reg < 0x30)
+        adpcm_a.write(reg, data);
+    else
+        fm.write(1, reg, data);
+}
+
+void ym2610::generate(int32_t* output, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++, output += 3) {
+        int32_t left = 0, right = 0;
+        fm.generate(left, right);
+        if (++adpcm_a_divider == 3) {
+            adpcm_a_divider = 0;
+            adpcm_a.clock();
+        }
+        adpcm_a.output(left, right);
+        adpcm_b.generate(left, right);
+
+        // Nine SSG steps make two frames; the middle one is shared by both.
+        int32_t sum;
+        if (ssg_phase == 0) {
+            sum = 2 * (ssg.step() + ssg.step() + ssg.step() + ssg.step());
+            ssg_shared = ssg.step();
+            sum += ssg_shared;
+        } else {
+            sum = ssg_shared + 2 * (ssg.step() + ssg.step() + ssg.step() + ssg.step());
+        }
+        ssg_phase ^= 1;
+
+        output[0] = left;
+        output[1] = right;
+        output[2] = sum * 2 / 27;
+    }
+}

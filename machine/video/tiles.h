@@ -16,10 +16,11 @@ extern int32_t fix_from_system_rom;
 extern uint8_t zoom_table[65536];
 
 void set_fix_source(int32_t on);
+// The tile buffers are allocated with std::malloc and released with std::free.
 uint8_t* convert_fix_tiles(const uint8_t* data, uint64_t size);
 void convert_sprite_tiles(const uint8_t* data, uint64_t size);
 // system_text holds at least 131,072 bytes and zoom at least 65,536 (checked
 // by start-up).
-void video_init(const uint8_t* sprite_image, uint64_t sprite_size, const uint8_t* fix_rom,
-                uint64_t fix_size, const uint8_t* system_text, const uint8_t* zoom, int32_t bank_type);
+void video_init(const uint8_t* sprite_image, uint64_t sprite_size, const uint8_t* fix_rom, uint64_t fix_size,
+                const uint8_t* system_text, const uint8_t* zoom, int32_t bank_type);
 void video_free();

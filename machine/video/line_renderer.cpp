@@ -1,0 +1,55 @@
+// One visible line: the backdrop, the sprites, then the 40-column fix layer.
+#include "machine/video/line_renderer.h"
+
+#include <algorithm>
+
+#include "machine/video/palette.h"
+#include "machine/video/tiles.h"
+#include "machine/video/video_controller.h"
+
+namespace {
+
+constexpr int first_visible_line = 16;
+constexpr int fix_columns = 40;
+constexpr uint64_t system_fix_tiles = 4096;
+constexpr uint16_t* fix_map = vram + 0x7000;
+constexpr uint16_t* fix_bank_words = vram + 0x7500;
+
+// Fix bank type 1 keeps two extra tile-number bits per column, inverted, in
+// the word of the map row above; six columns share a word.
+uint32_t fix_bank_bits(int column, uint32_t map_row) {
+    uint32_t b = fix_bank_words[(column / 6) * 32 + ((map_row - 1) & 0x1F)];
+    uint32_t shift = 10 - 2 * (column % 6);
+    return ((~(b >> shift)) & 3) << 12;
+}
+
+} // namespace
+
+void render_line(int row, uint32_t* pixels) {
+    std::fill_n(pixels, screen_width, palette_bgra[palette_bank][4095]);
+    int line = row + first_visible_line;
+    render_sprite_line(line, pixels);
+    render_fix_line(line, pixels);
+}
+
+void render_fix_line(int line, uint32_t* pixels) {
+    uint32_t map_row = static_cast<uint32_t>(line) >> 3;
+    uint32_t pixel_row = static_cast<uint32_t>(line) & 7;
+    const uint32_t* colors = palette_bgra[palette_bank];
+    const uint8_t* tiles = fix_from_system_rom ? fix_pixels_system : fix_pixels_cart;
+    uint64_t limit = fix_from_system_rom ? system_fix_tiles : fix_tile_count;
+    bool banked = !fix_from_system_rom && fix_banking && fix_bank_type == 1;
+    for (int c = 0; c < fix_columns; ++c) {
+        uint32_t w = fix_map[c * 32 + map_row];
+        uint32_t tile = w & 0xFFF;
+        if (banked) tile |= fix_bank_bits(c, map_row);
+        if (tile >= limit) continue;
+        const uint8_t* source = tiles + tile * 64 + pixel_row * 8;
+        const uint32_t* tile_colors = colors + (w >> 12) * 16;
+        uint32_t* out = pixels + c * 8;
+        for (int k = 0; k < 8; ++k) {
+            uint8_t p = source[k];
+            if (p) out[k] = tile_colors[p];
+        }
+    }
+}

@@ -1,0 +1,13 @@
+// The "--record" encoder: ffmpeg as a child process fed raw BGRA frames
+// through a pipe.
+#pragma once
+
+#include <cstdint>
+
+// 0, or -1 after printing why the encoder could not be started.
+int encoder_start(const char* output_path);
+// Writes one 320 x 224 frame; does nothing when no encoder runs. A failed
+// write (the encoder has ended) is ignored.
+void encoder_write_frame(const uint32_t* pixels);
+// Closes the pipe and waits for the encoder to finish its file.
+void encoder_finish();

@@ -1,0 +1,39 @@
+#include "host/host_outputs.h"
+
+#include "host/encoder_pipe.h"
+#include "host/sdl_front_end.h"
+#include "host/wav_writer.h"
+
+namespace {
+
+int32_t headless;
+int32_t muted;
+
+} // namespace
+
+int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless_run,
+              const char* record_path) {
+    headless = headless_run;
+    if (record_path && encoder_start(record_path) != 0) return -1;
+    if (headless) return 0;
+    return sdl_open(title, scale, fullscreen);
+}
+
+bool host_frame(const uint32_t* pixels, input_state* input) {
+    if (pixels) encoder_write_frame(pixels);
+    if (headless) return true;
+    return sdl_frame(pixels, input);
+}
+
+void audio_output(const stereo_frame* samples, uint64_t count) {
+    wav_append(samples, count);
+    if (!headless && !muted) sdl_queue_audio(samples, count);
+}
+
+void set_muted() { muted = 1; }
+
+void host_close() {
+    encoder_finish();
+    wav_close();
+    if (!headless) sdl_shutdown();
+}

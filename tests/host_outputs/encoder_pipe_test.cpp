@@ -1,0 +1,152 @@
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/host_outputs.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int frame_pixels = 320 * 224;
+
+// A file name that a shell would split, expand and run.
+const std::string hostile_name =
+    "clip 'single' \"double\" $HOME \\ `touch pwned_tick` $(touch pwned_paren); touch pwned_semi & touch "
+    "pwned_amp | cat.mp4";
+
+struct working_dir {
+    std::string saved;
+    explicit working_dir(const std::string& path) {
+        char buffer[4096];
+        saved = getcwd(buffer, sizeof buffer) ? buffer : "/";
+        EXPECT_EQ(0, chdir(path.c_str()));
+    }
+    ~working_dir() { EXPECT_EQ(0, chdir(saved.c_str())); }
+};
+
+struct search_path {
+    std::string saved;
+    explicit search_path(const std::string& value) {
+        const char* old = std::getenv("PATH");
+        saved = old ? old : "";
+        setenv("PATH", value.c_str(), 1);
+    }
+    ~search_path() { setenv("PATH", saved.c_str(), 1); }
+};
+
+std::map<std::string, std::string> probe(const std::string& path) {
+    child_result r = run_child({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+                                "-show_entries", "stream=codec_name,width,height,nb_read_frames", "-of",
+                                "default=noprint_wrappers=1", path});
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return fields;
+}
+
+TEST(encoder_pipe, records_the_frames_as_h264_under_a_hostile_name) {
+    temp_dir dir;
+    working_dir here(dir.path);
+    const int frames = 5;
+    // Frame 0 is red, stored as B, G, R, A: a swapped channel order would show blue.
+    std::vector<std::vector<uint32_t>> pictures;
+    for (int i = 0; i < frames; i++)
+        pictures.emplace_back(frame_pixels, i == 0 ? 0xFFFF0000 : 0xFF000000 | i * 0x302010);
+
+    ASSERT_EQ(0, host_open("test", 3, 0, 1, hostile_name.c_str()));
+    input_state input{};
+    EXPECT_TRUE(host_frame(nullptr, &input)); // the first poll has no picture
+    for (const auto& picture : pictures) EXPECT_TRUE(host_frame(picture.data(), &input));
+    host_close();
+
+    // The encoder wrote exactly the named file and no shell ran any of it.
+    EXPECT_EQ(std::vector<std::string>{hostile_name}, list_dir(dir.path));
+    std::map<std::string, std::string> info = probe(dir.file(hostile_name));
+    EXPECT_EQ("h264", info["codec_name"]);
+    EXPECT_EQ("640", info["width"]);
+    EXPECT_EQ("448", info["height"]);
+    EXPECT_EQ(std::to_string(frames), info["nb_read_frames"]);
+
+    child_result first = run_child({"ffmpeg", "-v", "error", "-i", dir.file(hostile_name), "-frames:v", "1",
+                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(size_t(640 * 448 * 3), first.out.size()) << first.err;
+    size_t centre = (224 * 640 + 320) * 3;
+    EXPECT_GT(uint8_t(first.out[centre]), 200);
+    EXPECT_LT(uint8_t(first.out[centre + 1]), 60);
+    EXPECT_LT(uint8_t(first.out[centre + 2]), 60);
+}
+
+// A stand-in encoder that records its arguments and ends without reading a byte.
+std::string write_fake_encoder(const temp_dir& dir, const std::string& arguments_file) {
+    std::string path = dir.file("ffmpeg");
+    std::ofstream script(path);
+    script << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << arguments_file << "'\nexit 0\n";
+    script.close();
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST(encoder_pipe, passes_the_exact_argument_list_and_survives_an_ended_encoder) {
+    temp_dir dir;
+    std::string arguments_file = dir.file("arguments");
+    write_fake_encoder(dir, arguments_file);
+    search_path fake(dir.path);
+    std::string output = dir.file(hostile_name);
+
+    ASSERT_EQ(0, host_open("test", 3, 0, 1, output.c_str()));
+    std::vector<uint32_t> picture(frame_pixels, 0xFF123456);
+    input_state input{};
+    // The pipe holds less than one frame, so these writes meet the ended encoder.
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(host_frame(picture.data(), &input));
+    host_close();
+
+    std::vector<uint8_t> raw = read_file(arguments_file);
+    std::vector<std::string> arguments;
+    std::string current;
+    for (uint8_t byte : raw) {
+        if (byte == 0) {
+            arguments.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(byte));
+        }
+    }
+    std::vector<std::string> expected = {
+        "-loglevel", "error",   "-y",       "-f",      "rawvideo",
+        "-pix_fmt",  "bgra",    "-s",       "320x224", "-r",
+        "59.185606", "-i",      "-",        "-vf",     "scale=640:448:flags=neighbor",
+        "-c:v",      "libx264", "-pix_fmt", "yuv420p", "-crf",
+        "18",        output};
+    EXPECT_EQ(expected, arguments);
+    EXPECT_FALSE(file_exists(dir.file("pwned_semi")));
+
+    // The broken pipe left no signal behind, blocked or pending.
+    sigset_t mask;
+    sigset_t pending;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&mask, SIGPIPE));
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+TEST(encoder_pipe, missing_encoder_is_a_start_up_error) {
+    temp_dir dir;
+    search_path nowhere(dir.path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, host_open("test", 3, 0, 1, dir.file("out.mp4").c_str()));
+    EXPECT_EQ("error: cannot start ffmpeg for --record\n", testing::internal::GetCapturedStderr());
+    // Nothing was started, so closing has nothing to wait for.
+    host_close();
+    EXPECT_FALSE(file_exists(dir.file("out.mp4")));
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+// Temporary directories, whole-file reads and child processes run without a shell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed with its
+// files when the object goes.
+struct temp_dir {
+    std::string path;
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+std::vector<uint8_t> read_file(const std::string& path);
+bool file_exists(const std::string& path);
+std::vector<std::string> list_dir(const std::string& path);
+
+struct child_result {
+    std::string out;
+    std::string err;
+    int status = -1; // as waitpid reports it
+};
+
+// Runs argv[0] (searched in PATH) with the arguments as a list. The child gets
+// no core file and a stack of at most `stack_limit` bytes (0: unchanged).
+child_result run_child(const std::vector<std::string>& argv, uint64_t stack_limit = 0);

@@ -1,0 +1,164 @@
+#include "host/wav_writer.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "host/host_outputs.h"
+#include "test_support.h"
+
+namespace {
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+std::string tag(const std::vector<uint8_t>& b, size_t at) {
+    return std::string(b.begin() + at, b.begin() + at + 4);
+}
+
+std::vector<stereo_frame> test_sound(size_t count) {
+    std::vector<stereo_frame> frames(count);
+    for (size_t i = 0; i < count; i++) {
+        frames[i].left = static_cast<int16_t>(i * 37 - 20000);
+        frames[i].right = static_cast<int16_t>(-static_cast<int32_t>(i * 91) + 12345);
+    }
+    frames[0] = {-32768, 32767};
+    if (count > 1) frames[1] = {-1, 1};
+    return frames;
+}
+
+void expect_header(const std::vector<uint8_t>& file, uint32_t data_bytes) {
+    ASSERT_GE(file.size(), 44u);
+    EXPECT_EQ("RIFF", tag(file, 0));
+    EXPECT_EQ(data_bytes + 36, le32(file, 4));
+    EXPECT_EQ("WAVE", tag(file, 8));
+    EXPECT_EQ("fmt ", tag(file, 12));
+    EXPECT_EQ(16u, le32(file, 16));
+    EXPECT_EQ(1, le16(file, 20));
+    EXPECT_EQ(2, le16(file, 22));
+    EXPECT_EQ(55555u, le32(file, 24));
+    EXPECT_EQ(222220u, le32(file, 28));
+    EXPECT_EQ(4, le16(file, 32));
+    EXPECT_EQ(16, le16(file, 34));
+    EXPECT_EQ("data", tag(file, 36));
+    EXPECT_EQ(data_bytes, le32(file, 40));
+}
+
+void expect_samples(const std::vector<uint8_t>& file, const std::vector<stereo_frame>& frames, size_t count) {
+    ASSERT_EQ(44 + 4 * count, file.size());
+    for (size_t i = 0; i < count; i++) {
+        ASSERT_EQ(static_cast<uint16_t>(frames[i].left), le16(file, 44 + 4 * i)) << "left of frame " << i;
+        ASSERT_EQ(static_cast<uint16_t>(frames[i].right), le16(file, 46 + 4 * i)) << "right of frame " << i;
+    }
+}
+
+// Runs the outputs as a headless run uses them, handing the sound over in batches.
+std::string record_wav(const temp_dir& dir, const std::vector<stereo_frame>& sound,
+                       const std::vector<size_t>& batches) {
+    std::string path = dir.file("sound.wav");
+    EXPECT_EQ(0, host_open("test", 1, 0, 1, nullptr));
+    EXPECT_EQ(0, wav_open(path.c_str()));
+    size_t at = 0;
+    for (size_t n : batches) {
+        audio_output(sound.data() + at, n);
+        at += n;
+    }
+    host_close();
+    return path;
+}
+
+TEST(wav_writer, sizes_and_samples_after_close) {
+    temp_dir dir;
+    // The second batch is larger than one video frame's sound.
+    std::vector<size_t> batches = {3, 4101, 0, 938};
+    std::vector<stereo_frame> sound = test_sound(3 + 4101 + 938);
+    std::vector<uint8_t> file = read_file(record_wav(dir, sound, batches));
+    expect_header(file, 4 * 5042);
+    expect_samples(file, sound, 5042);
+}
+
+TEST(wav_writer, no_sound_leaves_an_empty_valid_file) {
+    temp_dir dir;
+    std::vector<uint8_t> file = read_file(record_wav(dir, {}, {}));
+    expect_header(file, 0);
+    EXPECT_EQ(44u, file.size());
+}
+
+TEST(wav_writer, header_bytes) {
+    temp_dir dir;
+    std::string path = dir.file("header.bin");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    std::fputc('x', out); // written at the current position
+    wav_write_header(out, 0x01020304);
+    std::fclose(out);
+    std::vector<uint8_t> file = read_file(path);
+    ASSERT_EQ(45u, file.size());
+    EXPECT_EQ('x', file[0]);
+    expect_header(std::vector<uint8_t>(file.begin() + 1, file.end()), 0x01020304);
+}
+
+TEST(wav_writer, cannot_create_file) {
+    temp_dir dir;
+    std::string path = dir.file("missing/sound.wav");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, wav_open(path.c_str()));
+    EXPECT_EQ("error: cannot write " + path + "\n", testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(file_exists(path));
+}
+
+TEST(wav_writer, default_limit_keeps_riff_size_in_32_bits) {
+    EXPECT_EQ(0xFFFFFFD8u, wav_data_limit);
+    EXPECT_EQ(0u, wav_data_limit % 4);
+    EXPECT_LE(uint64_t(wav_data_limit) + 36, 0xFFFFFFFFu);
+}
+
+struct limit_case {
+    const char* name;
+    uint32_t limit;
+    std::vector<size_t> batches;
+    size_t frames_kept;
+    bool warns;
+};
+
+void PrintTo(const limit_case& c, std::ostream* out) { *out << c.name; }
+
+class wav_limit : public ::testing::TestWithParam<limit_case> {};
+
+TEST_P(wav_limit, stops_at_the_limit_with_one_warning_and_a_valid_header) {
+    const limit_case& c = GetParam();
+    temp_dir dir;
+    size_t total = 0;
+    for (size_t n : c.batches) total += n;
+    std::vector<stereo_frame> sound = test_sound(total);
+
+    wav_data_limit = c.limit;
+    testing::internal::CaptureStderr();
+    std::string path = record_wav(dir, sound, c.batches);
+    std::string err = testing::internal::GetCapturedStderr();
+    wav_data_limit = wav_data_max;
+
+    std::vector<uint8_t> file = read_file(path);
+    expect_header(file, static_cast<uint32_t>(4 * c.frames_kept));
+    expect_samples(file, sound, c.frames_kept);
+    if (c.warns) {
+        EXPECT_EQ(0u, err.find("warning: ")) << err;
+        EXPECT_EQ(err.size() - 1, err.find('\n')) << "exactly one line: " << err;
+    } else {
+        EXPECT_EQ("", err);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(host_outputs, wav_limit,
+                         ::testing::Values(limit_case{"overrun_in_later_batches", 40, {7, 7, 7, 7}, 10, true},
+                                           limit_case{"exactly_full", 40, {10}, 10, false},
+                                           limit_case{"full_then_empty_batch", 40, {10, 0}, 10, false},
+                                           limit_case{"full_then_more", 40, {10, 1, 5}, 10, true},
+                                           limit_case{"limit_not_whole_frames", 42, {11}, 10, true},
+                                           limit_case{"no_room_at_all", 0, {1, 1}, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

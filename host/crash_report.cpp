@@ -31,7 +31,10 @@ void crash_print(const char* format, ...) {
     int length = std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
     if (length < 0) return;
-    if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
+    if (length >= static_cast<int>(sizeof line)) {
+        length = sizeof line - 1;
+        line[length - 1] = '\n';
+    }
     const char* next = line;
     while (length > 0) {
         ssize_t done = write(STDERR_FILENO, next, static_cast<size_t>(length));
@@ -69,6 +72,9 @@ void crash_print_frame(Dwfl* dwfl, uintptr_t pc, bool exact) {
 }
 
 void crash_walk(ucontext_t* context) {
+    // Symbols come from the files on this machine only: a dying process must
+    // not wait on a debug-information server.
+    unsetenv("DEBUGINFOD_URLS");
     static const Dwfl_Callbacks callbacks = {
         .find_elf = dwfl_linux_proc_find_elf,
         .find_debuginfo = dwfl_standard_find_debuginfo,

@@ -1,0 +1,70 @@
+// Shared set-up of the execution-core tests: a patterned cartridge mapped
+// through the real memory map, recording devices, and native routines
+// written in C++ the way generated code behaves (they update cpu_state and
+// use the page tables with the slow paths for null pages).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "../machine/recording_devices.h"
+#include "../machine/test_cart.h"
+#include "exec/cpu_state.h"
+#include "exec/dispatch.h"
+#include "exec/interpreter_bridge.h"
+#include "exec/run_statistics.h"
+#include "exec/verify_mode.h"
+
+// Native routines are plain functions; these trampolines let a test give
+// each one a body.
+inline std::function<void()> routine_bodies[8];
+template <int N> void routine() { routine_bodies[N](); }
+
+inline void reset_exec_state() {
+    cpu_state = {};
+    verify_capture_active = 0;
+    verify_replay_active = 0;
+    interpreter_active = 0;
+    verify_enabled = 0;
+    verify_block_total = 0;
+    verify_mismatch_total = 0;
+    replay_diverged = 0;
+    missed_entry_count = 0;
+    std::memset(interpret_profile, 0, sizeof(interpret_profile_slot) * interpret_profile_slots);
+    std::memset(work_ram, 0, sizeof work_ram);
+    std::memset(backup_ram, 0, sizeof backup_ram);
+    for (auto& body : routine_bodies) body = nullptr;
+    reset_recording_devices();
+}
+
+// The 68000's 32-bit vector n, written where page 0 shows it (the vector page
+// for n < 32, the program image above).
+inline void set_vector(test_cart& cart, uint32_t n, uint32_t address) {
+    uint8_t* bytes = n < 32 ? vector_page : cart.program.data();
+    bytes[n * 4] = static_cast<uint8_t>(address >> 24);
+    bytes[n * 4 + 1] = static_cast<uint8_t>(address >> 16);
+    bytes[n * 4 + 2] = static_cast<uint8_t>(address >> 8);
+    bytes[n * 4 + 3] = static_cast<uint8_t>(address);
+}
+
+// One native instruction's bookkeeping, as generated code writes it back.
+inline void native_count(uint64_t instructions, int64_t cycles) {
+    cpu_state.instruction_count += instructions;
+    cpu_state.cycle_count += cycles;
+}
+
+class exec_test : public ::testing::Test {
+  protected:
+    test_cart cart;
+    void SetUp() override {
+        reset_exec_state();
+        memory_map_init(cart.config());
+        init_routines({});
+    }
+    void init_routines(std::vector<native_entry> rows, int32_t interpreter_only_flag = 0) {
+        exec_init(rows.data(), rows.size(), interpreter_only_flag);
+    }
+};

@@ -146,17 +146,19 @@ struct refused_case {
 };
 
 TEST_F(input_script, unknown_buttons_name_the_line) {
+    // Built before the table: GCC 12 warns falsely about string sums inside a long initializer.
     const std::string long_word(250, 'a');
+    const std::string long_word_line = "1 " + long_word + "\n";
+    const std::string long_word_err = "PATH:1: unknown button '" + long_word.substr(0, 199) + "'\n";
+    const std::string long_line = std::string(255, ' ') + "7 bogus\n";
     const std::vector<refused_case> cases = {
         {"range without a word", "100-200\n", "PATH:1: unknown button '-200'\n", 0},
         {"case-sensitive", "1 up\n2 Start\n", "PATH:2: unknown button 'Start'\n", 1},
         {"case-sensitive button", "1 A\n", "PATH:1: unknown button 'A'\n", 0},
         {"bad name after good ones", "1 up\n\n# c\n7 a+x+b\n", "PATH:4: unknown button 'x'\n", 1},
         {"select2 is no name", "1 select2\n", "PATH:1: unknown button 'select2'\n", 0},
-        {"word cut at 199 characters", "1 " + long_word + "\n",
-         "PATH:1: unknown button '" + long_word.substr(0, 199) + "'\n", 0},
-        {"long line read in pieces", std::string(255, ' ') + "7 bogus\n", "PATH:2: unknown button 'bogus'\n",
-         0},
+        {"word cut at 199 characters", long_word_line, long_word_err, 0},
+        {"long line read in pieces", long_line, "PATH:2: unknown button 'bogus'\n", 0},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);

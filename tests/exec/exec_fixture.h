@@ -40,10 +40,10 @@ inline void reset_exec_state() {
     reset_recording_devices();
 }
 
-// The 68000's 32-bit vector n, written where page 0 shows it (the vector page
-// for n < 32, the program image above).
-inline void set_vector(test_cart& cart, uint32_t n, uint32_t address) {
-    uint8_t* bytes = n < 32 ? vector_page : cart.program.data();
+// The 68000's 32-bit vector n, written into whatever page 0 shows now (the
+// vector page or the program image).
+inline void set_vector(test_cart&, uint32_t n, uint32_t address) {
+    uint8_t* bytes = cpu_state.read_pages[0];
     bytes[n * 4] = static_cast<uint8_t>(address >> 24);
     bytes[n * 4 + 1] = static_cast<uint8_t>(address >> 16);
     bytes[n * 4 + 2] = static_cast<uint8_t>(address >> 8);

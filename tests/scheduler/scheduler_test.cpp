@@ -70,13 +70,17 @@ TEST(Scheduler, WatchdogResetsAProgramThatStopsKicking) {
     run_to_cycle(1622015 - 1);
     EXPECT_EQ(ram_word(0), 1);
     run_to_cycle(1622015);
-    EXPECT_EQ(ram_word(0), 2) << "reset at the end of the slice that reaches the deadline";
+    // Reset at the end of the slice that reaches the deadline: the CPU stands
+    // at the system ROM's reset entry.
+    EXPECT_EQ(cpu_state.pc, 0xC00400u);
+    EXPECT_EQ(cpu_state.a_regs[7], 0x10F300u);
     EXPECT_EQ(cpu_state.pending_interrupts, 4);
     EXPECT_EQ(cpu_state.int_mask, 7);
     EXPECT_EQ(cpu_state.s_flag, 1);
     EXPECT_EQ(system_vectors_selected, 1);
-    const int64_t second = watchdog_deadline;
-    EXPECT_GE(second, 2 * 1622015);
+    EXPECT_EQ(watchdog_deadline, cpu_state.cycle_count + 1622015);
+    run_to_cycle(1622015 + 100);
+    EXPECT_EQ(ram_word(0), 2);
     run_to_cycle(4000000);
     EXPECT_EQ(ram_word(0), 3);
     EXPECT_GE(cpu_state.cycle_count, 4000000);
@@ -94,9 +98,13 @@ TEST(Scheduler, OverdueEventsWaitForALaterTarget) {
     run_to_cycle(1000);
     const int64_t now = cpu_state.cycle_count;
     watchdog_deadline = now - 10;
+    const uint32_t pc = cpu_state.pc;
     run_to_cycle(now);
-    EXPECT_EQ(ram_word(0), 1) << "a target at cycle_count returns at once";
+    EXPECT_EQ(cpu_state.pc, pc) << "a target at cycle_count returns at once";
+    EXPECT_EQ(cpu_state.cycle_count, now);
+    EXPECT_EQ(ram_word(0), 1);
     run_to_cycle(now + 1);
+    // The overdue watchdog fires first, then the CPU runs on from the reset entry.
     EXPECT_EQ(ram_word(0), 2);
 }
 
@@ -137,7 +145,7 @@ TEST(Scheduler, TimerAndWatchdogAfterTheSameSlice) {
     video_timer_control = 0x10;
     video_timer_deadline = watchdog_deadline;
     run_to_cycle(watchdog_deadline);
-    EXPECT_EQ(ram_word(0), 2);
+    EXPECT_EQ(cpu_state.pc, 0xC00400u) << "the watchdog reset ran";
     EXPECT_EQ(cpu_state.pending_interrupts, 4) << "the reset drops the timer's request";
 }
 

@@ -40,9 +40,8 @@ TEST(TileFormats, FixTileLeftPixelIsTheLowNibble) {
     std::array<uint8_t, fix_tile_bytes> rom{};
     encode_fix_tile(px, rom);
     EXPECT_EQ(rom[16], 0x21);
-    for (int i = 0; i < fix_tile_bytes; ++i) {
-        if (i != 16) EXPECT_EQ(rom[i], 0) << i;
-    }
+    rom[16] = 0;
+    EXPECT_EQ(rom, (std::array<uint8_t, fix_tile_bytes>{})) << "only byte 16 holds pixels 0-1 of row 0";
 }
 
 TEST(TileFormats, SpriteTileRoundTripsEveryPixelAndColour) {

@@ -46,18 +46,6 @@ void adpcm_b_unit::start() {
 }
 
 void adpcm_b_unit::decode_nibble() {
-    if (address > end) {
-        if (regs[0] & 0x10) { // repeat from the start
-            uint32_t start = uint32_t(regs[0x2] | (regs[0x3] << 8));
-            address = start << 9;
-            accumulator = 0;
-            step = 127;
-        } else {
-            playing = false;
-            end_flag = true;
-            return;
-        }
-    }
     uint32_t nibble;
     if (!(address & 1)) {
         byte = host.external_read(access_class::adpcm_b, (address >> 1) & 0xffffff);
@@ -75,6 +63,18 @@ void adpcm_b_unit::decode_nibble() {
     step = step * step_scale[nibble & 7] / 64;
     if (step < 127) step = 127;
     if (step > 24576) step = 24576;
+
+    if (address > end) {
+        if (regs[0] & 0x10) { // repeat from the start
+            uint32_t start = uint32_t(regs[0x2] | (regs[0x3] << 8));
+            address = start << 9;
+            accumulator = previous = 0;
+            step = 127;
+        } else {
+            playing = false;
+            end_flag = true;
+        }
+    }
 }
 
 void adpcm_b_unit::generate(int32_t& left, int32_t& right) {

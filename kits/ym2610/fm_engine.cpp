@@ -6,7 +6,10 @@
 namespace {
 
 // Samples per LFO counter step, by rate.
-constexpr uint32_t lfo_periods[8] = {109, 78, 72, 68, 63, 45, 9, 6};
+constexpr uint32_t lfo_periods[8] = {108, 77, 71, 67, 62, 44, 8, 5};
+// Enabling the LFO starts its divider this far back: the first step takes
+// two samples more than the rest.
+constexpr int32_t lfo_first_step_delay = 2;
 // AM depth as a right shift of the 0-126 triangle, by AMS.
 constexpr uint8_t am_shifts[4] = {7, 3, 1, 0};
 // Register slot offset (bits 2-3) to operator number.
@@ -30,6 +33,7 @@ void fm_engine::reset() {
     for (int i = 0; i < 3; i++) special_fnumber[i] = special_block[i] = 0;
     lfo_control = 0;
     lfo_divider = lfo_counter = pm_position = 0;
+    lfo_am = 126;
     envelope_divider = envelope_counter = 0;
     mode = 0;
     timer_a_value = 0;
@@ -45,8 +49,13 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
     if (part == 0 && reg < 0x30) {
         switch (reg) {
         case 0x22: // LFO enable and rate
+            if ((data & 8) && !(lfo_control & 8)) lfo_divider = -lfo_first_step_delay;
             lfo_control = data;
-            if (!(data & 8)) lfo_counter = lfo_divider = 0;
+            if (!(data & 8)) {
+                lfo_counter = lfo_divider = 0;
+                pm_position = 0;
+                for (uint32_t v = 0; v < 6; v++) update_voice_frequency(v);
+            }
             break;
         case 0x24: timer_a_value = uint16_t((timer_a_value & 3) | (data << 2)); break;
         case 0x25: timer_a_value = uint16_t((timer_a_value & 0x3fc) | (data & 3)); break;
@@ -211,15 +220,19 @@ void fm_engine::apply_keys() {
 }
 
 void fm_engine::clock_lfo() {
-    if (!(lfo_control & 8)) return;
-    if (++lfo_divider < lfo_periods[lfo_control & 7]) return;
-    lfo_divider = 0;
-    lfo_counter = (lfo_counter + 1) & 127;
+    // Stopped, the counter holds 0: full AM depth, no PM.
+    if ((lfo_control & 8) && ++lfo_divider >= int32_t(lfo_periods[lfo_control & 7])) {
+        lfo_divider = 0;
+        lfo_counter = (lfo_counter + 1) & 127;
+    }
+    // AM is an inverted triangle, 0-126.
+    lfo_am = (lfo_counter & 64) ? (lfo_counter & 63) << 1 : 126 - ((lfo_counter & 63) << 1);
     uint32_t position = lfo_counter >> 2;
-    if (position == pm_position) return;
-    pm_position = position;
-    for (uint32_t v = 0; v < 6; v++)
-        if (voices[v].pms) update_voice_frequency(v);
+    if (position != pm_position) {
+        pm_position = position;
+        for (uint32_t v = 0; v < 6; v++)
+            if (voices[v].pms) update_voice_frequency(v);
+    }
 }
 
 int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
@@ -299,8 +312,7 @@ void fm_engine::generate(int32_t& left, int32_t& right) {
                 }
     }
 
-    uint32_t am = 0;
-    if (lfo_control & 8) am = (lfo_counter & 64) ? 126 - ((lfo_counter & 63) << 1) : (lfo_counter & 63) << 1;
+    uint32_t am = lfo_am;
 
     for (uint32_t v = 0; v < 6; v++) {
         if (!(mask & (1u << v))) continue;

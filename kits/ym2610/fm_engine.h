@@ -55,9 +55,10 @@ class fm_engine {
     uint8_t special_block[3] = {};
 
     uint8_t lfo_control = 0;
-    uint32_t lfo_divider = 0;
+    int32_t lfo_divider = 0;
     uint32_t lfo_counter = 0;
     uint32_t pm_position = 0;
+    uint32_t lfo_am = 0;
 
     uint32_t envelope_divider = 0;
     uint32_t envelope_counter = 0;

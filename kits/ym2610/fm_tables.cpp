@@ -49,29 +49,25 @@ fm_table_set::fm_table_set() {
             envelope_steps[r] = high[(r >> 2) - 12][r & 3];
     }
 
-    //                                  position: 0  1  2     3     4     5     6     7
-    static constexpr uint8_t depth[8][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
-                                            {0, 0, 0, 0, 4, 4, 4, 4},
-                                            {0, 0, 0, 4, 4, 4, 8, 8},
-                                            {0, 0, 4, 4, 8, 8, 0xc, 0xc},
-                                            {0, 0, 4, 8, 8, 8, 0xc, 0x10},
-                                            {0, 0, 8, 0xc, 0x10, 0x10, 0x14, 0x18},
-                                            {0, 0, 0x10, 0x18, 0x20, 0x20, 0x28, 0x30},
-                                            {0, 0, 0x20, 0x30, 0x40, 0x40, 0x50, 0x60}};
+    // Pitch depth as two right shifts of the top seven F-number bits whose
+    // results are added (7 adds nothing), by PMS 0-5 and position 0-7.
+    static constexpr uint8_t shifts[6][8] = {
+        {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77}, {0x77, 0x77, 0x77, 0x77, 0x72, 0x72, 0x72, 0x72},
+        {0x77, 0x77, 0x77, 0x72, 0x72, 0x72, 0x17, 0x17}, {0x77, 0x77, 0x72, 0x72, 0x17, 0x17, 0x12, 0x12},
+        {0x77, 0x77, 0x72, 0x17, 0x17, 0x17, 0x12, 0x07}, {0x77, 0x77, 0x17, 0x12, 0x07, 0x07, 0x02, 0x01},
+    };
     for (int p = 0; p < 8; p++)
-        for (int s = 0; s < 8; s++) pm_depth[p][s] = depth[p][s];
+        for (int s = 0; s < 8; s++) pm_shifts[p][s] = shifts[p < 6 ? p : 5][s];
 }
 
 int32_t fm_pm_adjust(uint32_t fnumber, uint32_t pms, uint32_t position) {
     uint32_t step = position & 7;
     if (position & 8) step ^= 7; // the second eighth mirrors the first
-    uint32_t amount = fm_tables.pm_depth[pms][step];
-    // Each F-number bit from 4 up adds the amount shifted down by its distance
-    // from bit 10, truncated per bit: a shift of the top seven bits per set
-    // bit of the amount.
+    uint32_t shift = fm_tables.pm_shifts[pms][step];
     uint32_t top = fnumber >> 4;
-    int32_t total = 0;
-    for (uint32_t bit = 0; bit < 7; bit++)
-        if (amount & (1u << bit)) total += int32_t(top >> (6 - bit));
-    return (position & 16) ? -total : total;
+    int32_t amount = int32_t((top >> (shift & 15)) + (top >> (shift >> 4)));
+    // PMS 6 and 7 double and quadruple the deepest setting.
+    if (pms > 5) amount <<= pms - 5;
+    amount >>= 2;
+    return (position & 16) ? -amount : amount;
 }

@@ -12,9 +12,9 @@ struct fm_table_set {
     uint8_t detune[4][32];
     // Envelope step patterns: eight 4-bit steps per rate, index 0 lowest.
     uint32_t envelope_steps[64];
-    // LFO pitch depth per PMS and quarter-wave position, as the amount added
-    // to F-number << 1 for F-number bit 10; lower bits get it shifted down.
-    uint8_t pm_depth[8][8];
+    // LFO pitch depth per PMS and position within the rising eighth: two
+    // right shifts (one per nibble) of the top seven F-number bits.
+    uint8_t pm_shifts[8][8];
 
     fm_table_set();
 };

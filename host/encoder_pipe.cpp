@@ -56,9 +56,16 @@ int encoder_start(const char* output_path) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    // A process group of its own: a Ctrl-C in the terminal stops the run, which
+    // then closes the pipe; the encoder finishes its file instead of dying with us.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = -1;
     int failed =
-        posix_spawnp(&child, "ffmpeg", &actions, nullptr, const_cast<char* const*>(arguments), environ);
+        posix_spawnp(&child, "ffmpeg", &actions, &attributes, const_cast<char* const*>(arguments), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
     if (failed != 0) {

@@ -150,3 +150,25 @@ TEST(encoder_pipe, missing_encoder_is_a_start_up_error) {
 }
 
 } // namespace
+
+// A terminal's Ctrl-C goes to the foreground process group; the encoder sits
+// in a group of its own so that only the run hears it and closes the pipe.
+TEST(encoder_pipe, encoder_runs_in_its_own_process_group) {
+    temp_dir dir;
+    std::string group_file = dir.file("group");
+    std::string path = dir.file("ffmpeg");
+    std::ofstream script(path);
+    // Builtins only: the search path holds nothing but this script.
+    script << "#!/bin/sh\nread -r _ _ _ _ group _ < /proc/$$/stat\necho $group > '" << group_file
+           << "'\nwhile read -r _; do :; done\n";
+    script.close();
+    chmod(path.c_str(), 0755);
+    search_path fake(dir.path);
+
+    ASSERT_EQ(0, host_open("test", 3, 0, 1, dir.file("out.mp4").c_str()));
+    host_close();
+    std::vector<uint8_t> raw = read_file(group_file);
+    ASSERT_FALSE(raw.empty());
+    const long group = std::stol(std::string(raw.begin(), raw.end()));
+    EXPECT_NE(group, static_cast<long>(getpgrp()));
+}

@@ -301,15 +301,16 @@ void fm_engine::generate(int32_t& left, int32_t& right) {
     if (keys_dirty) apply_keys();
     clock_lfo();
 
+    // SSG-EG looks at every sample; the envelope itself steps every third.
+    for (uint32_t v = 0; v < 6; v++)
+        if (mask & (1u << v))
+            for (auto& op : voices[v].ops) op.clock_ssg_eg();
     if (++envelope_divider == 3) {
         envelope_divider = 0;
         envelope_counter++;
         for (uint32_t v = 0; v < 6; v++)
             if (mask & (1u << v))
-                for (auto& op : voices[v].ops) {
-                    op.clock_ssg_eg();
-                    op.clock_envelope(envelope_counter);
-                }
+                for (auto& op : voices[v].ops) op.clock_envelope(envelope_counter);
     }
 
     uint32_t am = lfo_am;

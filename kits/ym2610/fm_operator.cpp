@@ -60,7 +60,12 @@ void fm_operator::clock_envelope(uint32_t counter) {
 }
 
 void fm_operator::clock_ssg_eg() {
-    if (!(ssg_eg & 8) || attenuation < 0x200 || state == envelope_state::release) return;
+    if (!(ssg_eg & 8) || attenuation < 0x200) return;
+    if (state == envelope_state::release) {
+        // Past the midpoint a released SSG-EG envelope goes silent at once.
+        attenuation = 0x3ff;
+        return;
+    }
     if (ssg_eg & 1) {
         // Holding shapes stop at the end, silent unless the final level is inverted.
         if (ssg_eg & 2) ssg_flipped = true;

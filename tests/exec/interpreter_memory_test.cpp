@@ -140,7 +140,7 @@ TEST_F(replay_callbacks, writes_change_no_memory_and_reach_no_device) {
                   {1, 2, 0x400000, 0x1122},
                   {1, 2, 0x400002, 0x3344}});
     m68k_write_memory_8(0x320000, 0x312);
-    m68k_write_memory_16(0x100000, 0x5678);
+    m68k_write_memory_16(0x100001, 0x5678); // a word access ignores bit 0, as the native side logs it
     m68k_write_memory_32(0x400000, 0x11223344);
     EXPECT_EQ(replay_position, 4u);
     EXPECT_EQ(replay_diverged, 0);

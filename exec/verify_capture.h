@@ -25,9 +25,7 @@ uint64_t verify_capture_end(bus_access** log);
 void access_log_append(uint8_t is_write, uint8_t size, uint32_t address, uint32_t value);
 
 // The page tables that map switches write: the saved ones during a capture.
-inline uint8_t** map_read_pages() {
-    return verify_capture_active ? saved_read_pages : cpu_state.read_pages;
-}
+inline uint8_t** map_read_pages() { return verify_capture_active ? saved_read_pages : cpu_state.read_pages; }
 inline uint8_t** map_write_pages() {
     return verify_capture_active ? saved_write_pages : cpu_state.write_pages;
 }

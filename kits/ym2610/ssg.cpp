@@ -3,9 +3,9 @@
 namespace {
 
 // DAC output for each of the 32 logarithmic levels (about 1.5 dB apart).
-constexpr int32_t dac_levels[32] = {0,    32,   78,   141,  177,  222,  261,  306,   369,   441,  509,
-                                    585,  701,  836,  965,  1112, 1334, 1595, 1853,  2145,  2576, 3081,
-                                    3576, 4134, 5000, 6006, 7023, 8154, 9963, 11976, 14132, 16382};
+constexpr int32_t dac_levels[32] = {0,    32,   78,   141,  178,  222,  262,  306,   369,   441,  509,
+                                    585,  701,  836,  965,  1112, 1334, 1595, 1853,  2146,  2576, 3081,
+                                    3576, 4135, 5000, 6006, 7023, 8155, 9963, 11976, 14132, 16382};
 
 } // namespace
 
@@ -18,7 +18,6 @@ void ssg_unit::write(uint32_t reg, uint8_t data) {
 }
 
 void ssg_unit::restart_envelope() {
-    envelope_count = 0;
     envelope_position = 0;
     envelope_holding = false;
     envelope_rising = regs[13] & 4;
@@ -57,10 +56,10 @@ int32_t ssg_unit::step() {
     }
     uint32_t noise_period = regs[6] & 0x1f;
     if (noise_period == 0) noise_period = 1;
-    if (++noise_count >= noise_period) {
+    // The noise generator shifts at half the tone rate.
+    if (++noise_count >= 2 * noise_period) {
         noise_count = 0;
-        noise_toggle ^= 1;
-        if (noise_toggle) noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
+        noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
     }
     uint32_t envelope_period = uint32_t(regs[11] | (regs[12] << 8));
     if (envelope_period == 0) envelope_period = 1;

@@ -20,7 +20,6 @@ class ssg_unit {
     uint32_t tone_count[3] = {};
     uint32_t tone_out[3] = {};
     uint32_t noise_count = 0;
-    uint32_t noise_toggle = 0;
     uint32_t noise_state = 1;
     uint32_t envelope_count = 0;
     uint32_t envelope_position = 0; // 0-31 through the current cycle

@@ -49,7 +49,7 @@ void register_move() {
     register_move_size<2>("0011 ---- ---- ----");
     register_move_size<4>("0010 ---- ---- ----");
     each_opcode("0111 ---0 ---- ----",
-                [](uint32_t op) { install(op, op_moveq, timing::moveq, "moveq", dasm_form::moveq, 4); });
+                [](uint32_t op) { install(op, op_moveq, timing::moveq, "moveq", dasm_form::moveq, 0); });
 }
 
 } // namespace m68k_kit

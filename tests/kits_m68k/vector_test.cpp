@@ -24,12 +24,10 @@ constexpr uint16_t X = 0x10, N = 0x08, Z = 0x04, V = 0x02, C = 0x01;
 // When a mask applies, judged from the test itself.
 enum class when {
     always,
-    trapped,      // the instruction took its exception (it read the vector)
-    not_trapped,  //
-    zero_divisor, // DIVU/DIVS read the zero-divide vector
-    overflow,     // the chip reports a quotient overflow (V set, no exception)
-    min_by_minus, // DIVS with 0x80000000 in the destination register
-    invalid_bcd,  // ABCD/SBCD with a byte operand that is not valid BCD
+    trapped,     // the instruction took its exception (it read the vector)
+    not_trapped, // it did not
+    overflow,    // the chip reports a quotient overflow (V set, no exception)
+    invalid_bcd, // ABCD/SBCD with a byte operand that is not valid BCD
 };
 
 struct mask_rule {
@@ -43,8 +41,11 @@ struct mask_rule {
 
 // The one table of fields in which the kit deliberately differs from the chip
 // that produced the vectors: values that generated code must reproduce
-// exactly, so the kit fixes them instead of modelling the chip.
+// exactly, so the kit fixes them instead of modelling the chip. (Zero
+// divisors and DIVS of 0x80000000 by -1 do not occur among the vectors run;
+// fixed_results_test covers them.)
 const mask_rule masks[] = {
+    // group  when                 SR bits not compared  cycles result reason
     {"ABCD", when::always, N | V, false, false,
      "N and V (undefined on the chip) follow the kit's fixed rule"},
     {"ABCD", when::invalid_bcd, X | N | Z | V | C, false, true,
@@ -53,17 +54,12 @@ const mask_rule masks[] = {
      "N and V (undefined on the chip) follow the kit's fixed rule"},
     {"SBCD", when::invalid_bcd, X | N | Z | V | C, false, true,
      "non-BCD operands follow the kit's fixed rule"},
-    {"DIVU", when::always, 0, true, false, "fixed 140 + EA cycles (+38 for a zero divide)"},
+    {"DIVU", when::always, 0, true, false, "fixed 140 + EA cycles whatever the operands"},
     {"DIVU", when::overflow, N | Z | C, false, false, "on overflow only V changes"},
-    {"DIVU", when::zero_divisor, N | Z | V | C, false, false, "a zero divisor changes no flag"},
-    {"DIVS", when::always, 0, true, false, "fixed 158 + EA cycles (+38 for a zero divide)"},
+    {"DIVS", when::always, 0, true, false, "fixed 158 + EA cycles whatever the operands"},
     {"DIVS", when::overflow, N | Z | C, false, false, "on overflow only V changes"},
-    {"DIVS", when::zero_divisor, N | Z | V | C, false, false, "a zero divisor changes no flag"},
-    {"DIVS", when::min_by_minus, N | Z | V | C, false, true, "0x80000000 / -1 gives 0 with Z set"},
-    {"CHK", when::always, Z | V | C, false, false, "Z = register is 0, V = C = 0"},
     {"CHK", when::not_trapped, N, false, false, "N is set only when CHK traps"},
     {"CHK", when::trapped, 0, true, false, "a trap costs 10 + EA + 40"},
-    {"TAS", when::always, 0, true, false, "the vectors' TAS cycle counts are wrong"},
 };
 // Not a mask but a known flaw of the vectors: after a STOP that stops the CPU
 // the vectors give the address just past STOP (no prefetch follows), not + 4.
@@ -114,9 +110,7 @@ bool applies(when w, const std::string& group, const vector_test& t) {
     case when::always: return true;
     case when::trapped: return reads(t, vector_address);
     case when::not_trapped: return !reads(t, vector_address);
-    case when::zero_divisor: return reads(t, 0x14);
     case when::overflow: return !reads(t, 0x14) && (t.final.regs[v_sr] & V);
-    case when::min_by_minus: return t.initial.regs[v_d0 + ((opcode_of(t) >> 9) & 7)] == 0x80000000u;
     case when::invalid_bcd: return !bcd_operands_valid(t);
     }
     return false;

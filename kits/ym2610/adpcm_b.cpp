@@ -14,6 +14,7 @@ void adpcm_b_unit::reset() {
     accumulator = previous = 0;
     step = 127;
     byte = 0;
+    end_pending = false;
     playing = false;
     end_flag = false;
 }
@@ -34,11 +35,12 @@ void adpcm_b_unit::write(uint32_t reg, uint8_t data) {
     }
 }
 
+uint32_t adpcm_b_unit::start_address() const { return uint32_t(regs[0x2] | (regs[0x3] << 8)) << 9; }
+
 void adpcm_b_unit::start() {
-    uint32_t start = uint32_t(regs[0x2] | (regs[0x3] << 8));
-    uint32_t stop = uint32_t(regs[0x4] | (regs[0x5] << 8));
-    address = start << 9;
-    end = (stop << 9) | 0x1ff;
+    address = start_address();
+    end = uint32_t(regs[0x4] | (regs[0x5] << 8)) << 9 | 0x1ff;
+    end_pending = address == end;
     position = 0;
     accumulator = previous = 0;
     step = 127;
@@ -46,6 +48,20 @@ void adpcm_b_unit::start() {
 }
 
 void adpcm_b_unit::decode_nibble() {
+    // The slot of the last nibble ends the sample: playback stops, or with
+    // repeat the decoder and the rate position restart and the last nibble
+    // leads the next pass.
+    if (end_pending) {
+        end_pending = false;
+        if (!(regs[0] & 0x10)) {
+            playing = false;
+            end_flag = true;
+            return;
+        }
+        accumulator = 0;
+        step = 127;
+        position = 0;
+    }
     uint32_t nibble;
     if (!(address & 1)) {
         byte = host.external_read(access_class::adpcm_b, (address >> 1) & 0xffffff);
@@ -53,7 +69,6 @@ void adpcm_b_unit::decode_nibble() {
     } else {
         nibble = byte & 15;
     }
-    address++;
     previous = accumulator;
     int32_t delta = (2 * int32_t(nibble & 7) + 1) * step / 8;
     if (nibble & 8) delta = -delta;
@@ -64,17 +79,11 @@ void adpcm_b_unit::decode_nibble() {
     if (step < 127) step = 127;
     if (step > 24576) step = 24576;
 
-    if (address > end) {
-        if (regs[0] & 0x10) { // repeat from the start
-            uint32_t start = uint32_t(regs[0x2] | (regs[0x3] << 8));
-            address = start << 9;
-            accumulator = previous = 0;
-            step = 127;
-        } else {
-            playing = false;
-            end_flag = true;
-        }
-    }
+    if (address == end)
+        address = start_address();
+    else
+        address++;
+    if (address == end) end_pending = true;
 }
 
 void adpcm_b_unit::generate(int32_t& left, int32_t& right) {

@@ -19,6 +19,7 @@ class adpcm_b_unit {
 
   private:
     void start();
+    uint32_t start_address() const;
     void decode_nibble();
 
     ymfm_interface& host;
@@ -30,6 +31,7 @@ class adpcm_b_unit {
     int32_t previous = 0;
     int32_t step = 127;
     uint8_t byte = 0;
+    bool end_pending = false; // the next nibble slot is the last nibble's
     bool playing = false;
     bool end_flag = false;
 };

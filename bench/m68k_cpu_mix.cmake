@@ -6,7 +6,8 @@ if(M68K_AS AND M68K_LD)
   add_custom_command(
     OUTPUT "${m68k_cpu_mix_image}"
     COMMAND "${M68K_AS}" -m68000 -o m68k_cpu_mix.o "${CMAKE_CURRENT_LIST_DIR}/m68k_cpu_mix.s"
-    COMMAND "${M68K_LD}" -Ttext=0 --oformat=binary -o "${m68k_cpu_mix_image}" m68k_cpu_mix.o
+    # --entry=0 only silences the missing _start warning; the image is the same.
+    COMMAND "${M68K_LD}" -Ttext=0 --oformat=binary --entry=0 -o "${m68k_cpu_mix_image}" m68k_cpu_mix.o
     DEPENDS "${CMAKE_CURRENT_LIST_DIR}/m68k_cpu_mix.s"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     COMMENT "Assembling the 68000 CPU-mix workload")

@@ -39,15 +39,16 @@ constexpr int gauge_colour(int tile_index, int row, int pixel) {
     return 11 + (tile_index & 3);
 }
 
-// ---- Palettes. Fix text uses the first two; sprites the rest.
+// ---- Palettes. The fix layer draws with palettes 0-15, which sprites could
+// use too; the cartridge keeps its sprites in palettes 16 and up.
 inline constexpr int fix_pal_value = 0; // white ink, black shadow
 inline constexpr int fix_pal_label = 1; // yellow ink, black shadow
-inline constexpr int pal_player = 1;
-inline constexpr int pal_chain = 2; // 2-5: one solid colour each
-inline constexpr int pal_gauge = 6; // differs between the two palette banks
-inline constexpr int pal_comb = 7;
-inline constexpr int pal_digits = 8;
-inline constexpr int pal_pairs = 9;
+inline constexpr int pal_player = 16;
+inline constexpr int pal_chain = 17; // 17-20: one solid colour each
+inline constexpr int pal_gauge = 21; // differs between the two palette banks
+inline constexpr int pal_comb = 22;
+inline constexpr int pal_digits = 23;
+inline constexpr int pal_pairs = 24;
 
 struct palette_block {
     int number;

@@ -1,0 +1,25 @@
+// CRC-32 of the RGB pixels of chosen frames of the test cartridge. Regenerate
+// deliberately, when the cartridge or its layout changes, with
+//   SKELWYN_PRINT_GOLDEN=1 build/tests/testcart/testcart_e2e_test --gtest_filter='CartGolden.*'
+// and paste the printed rows here.
+#pragma once
+
+#include <cstdint>
+
+#include "tests/testcart/cart_runs.h"
+
+namespace testcart {
+
+struct golden_frame {
+    run_kind run;
+    int frame;
+    uint32_t crc;
+};
+
+inline constexpr golden_frame golden_frames[] = {
+    {run_kind::scene, boot_frame, 0x2F41A15C},         {run_kind::scene, still_frame, 0x3255558D},
+    {run_kind::scene, moved_frame, 0xA6A6F89E},        {run_kind::watchdog, reboot_frame, 0x71679F63},
+    {run_kind::watchdog, restarted_frame, 0x3A61369C},
+};
+
+} // namespace testcart

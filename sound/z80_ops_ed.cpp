@@ -39,7 +39,7 @@ static uint8_t zcpu_in_c(zcpu_state& cpu) {
 }
 
 // LD A,I and LD A,R: P/V reports iff2; C, Y and X keep their values.
-static void zcpu_ld_a_special(zcpu_state& cpu, uint8_t value) {
+static void zcpu_ld_a_ir(zcpu_state& cpu, uint8_t value) {
     cpu.a = value;
     cpu.flag_s = value >> 7;
     cpu.flag_z = value == 0;
@@ -184,7 +184,7 @@ void zcpu_exec_ed(zcpu_state& cpu, uint8_t opcode) {
     case 0x54: cpu.a = zcpu_sub8(cpu, 0, cpu.a, 0); break;                                    // NEG (mirror)
     case 0x55: zcpu_retn(cpu); break;                                                         // RETN (mirror)
     case 0x56: cpu.irq_mode = 1; break;                                                       // IM 1
-    case 0x57: zcpu_ld_a_special(cpu, cpu.i); break;                                          // LD A,I
+    case 0x57: zcpu_ld_a_ir(cpu, cpu.i); break;                                               // LD A,I
     case 0x58: cpu.e = zcpu_in_c(cpu); break;                                                 // IN E,(C)
     case 0x59: cpu.port_write(cpu, cpu.c, cpu.e); break;                                      // OUT (C),E
     case 0x5A: zcpu_adc16(cpu, zcpu_de(cpu)); break;                                          // ADC HL,DE
@@ -192,7 +192,7 @@ void zcpu_exec_ed(zcpu_state& cpu, uint8_t opcode) {
     case 0x5C: cpu.a = zcpu_sub8(cpu, 0, cpu.a, 0); break;                                    // NEG (mirror)
     case 0x5D: zcpu_retn(cpu); break;                                                         // RETN (mirror)
     case 0x5E: cpu.irq_mode = 2; break;                                                       // IM 2
-    case 0x5F: zcpu_ld_a_special(cpu, cpu.r); break;                                          // LD A,R
+    case 0x5F: zcpu_ld_a_ir(cpu, cpu.r); break;                                               // LD A,R
     case 0x60: cpu.h = zcpu_in_c(cpu); break;                                                 // IN H,(C)
     case 0x61: cpu.port_write(cpu, cpu.c, cpu.h); break;                                      // OUT (C),H
     case 0x62: zcpu_sbc16(cpu, zcpu_hl(cpu)); break;                                          // SBC HL,HL

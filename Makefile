@@ -19,8 +19,20 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# The test cartridge for 600 frames with a scripted input: three screenshots,
+# the sound as WAV and, when ffmpeg is installed, a video.
+DEMO_DIR = $(BUILD)/demo
+DEMO_SHOTS = 200:scene.png 440:watchdog_reboot.png 580:restarted.png
+
 demo: build
-	@$(BUILD)/skelwyn --help
+	@rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR)
+	@record=""; \
+	if command -v ffmpeg >/dev/null 2>&1; then record="--record $(DEMO_DIR)/demo.mp4"; fi; \
+	$(BUILD)/generated/skelwyn --rom-path $(BUILD)/testcart/roms --headless --frames 600 \
+	  --input testcart/demo.input --wav $(DEMO_DIR)/demo.wav $$record \
+	  $(foreach s,$(DEMO_SHOTS),--screenshot $(word 1,$(subst :, ,$(s))):$(DEMO_DIR)/$(word 2,$(subst :, ,$(s))))
+	@for f in $(DEMO_DIR)/*.png $(DEMO_DIR)/demo.wav $(DEMO_DIR)/demo.mp4; do \
+	  if [ -e "$$f" ]; then echo "$$f"; fi; done
 
 bench: build
 	@cmake --build $(BUILD) -j$(JOBS) --target benchmarks

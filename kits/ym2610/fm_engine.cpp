@@ -19,8 +19,10 @@ constexpr uint32_t special_voice = 2;
 
 } // namespace
 
-fm_engine::fm_engine(ymfm_interface& host, uint8_t channel_mask) : host(host), mask(channel_mask) {
+fm_engine::fm_engine(ymfm_interface& host, uint8_t channel_mask) : host(host) {
     host.engine = this;
+    for (uint32_t v = 0; v < 6; v++)
+        if (channel_mask & (1u << v)) fitted[fitted_count++] = uint8_t(v);
     reset();
 }
 
@@ -42,6 +44,7 @@ void fm_engine::reset() {
     irq_state = false;
     csm_pending = false;
     keys_dirty = false;
+    ssg_eg_operators = 0;
     for (uint32_t v = 0; v < 6; v++) update_voice_frequency(v);
 }
 
@@ -89,7 +92,7 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
             op.attack_rate = data & 0x1f;
             break;
         case 0x60:
-            op.am_enable = data & 0x80;
+            op.am_mask = (data & 0x80) ? ~0u : 0;
             op.decay_rate = data & 0x1f;
             break;
         case 0x70: op.sustain_rate = data & 0x1f; break;
@@ -99,8 +102,12 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
             op.release_rate = data & 15;
             break;
         }
-        case 0x90: op.ssg_eg = data & 15; break;
+        case 0x90:
+            op.ssg_eg = data & 15;
+            count_ssg_eg();
+            break;
         }
+        op.refresh_volume();
         op.update_rates();
         update_voice_frequency(v);
         return;
@@ -235,11 +242,18 @@ void fm_engine::clock_lfo() {
     }
 }
 
+void fm_engine::count_ssg_eg() {
+    ssg_eg_operators = 0;
+    for (uint32_t i = 0; i < fitted_count; i++)
+        for (const auto& op : voices[fitted[i]].ops) ssg_eg_operators += (op.ssg_eg & 8) ? 1 : 0;
+}
+
 int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
     uint32_t att[4];
+    uint32_t voice_am = am >> voice.am_shift;
     for (int i = 0; i < 4; i++) {
         const fm_operator& op = voice.ops[i];
-        uint32_t a = op.envelope_output() + op.total_level + (op.am_enable ? (am >> voice.am_shift) : 0);
+        uint32_t a = op.volume + (voice_am & op.am_mask);
         att[i] = a > 0x3ff ? 0x3ff : a;
     }
     auto wave = [&](int i, int32_t modulation) {
@@ -302,22 +316,20 @@ void fm_engine::generate(int32_t& left, int32_t& right) {
     clock_lfo();
 
     // SSG-EG looks at every sample; the envelope itself steps every third.
-    for (uint32_t v = 0; v < 6; v++)
-        if (mask & (1u << v))
-            for (auto& op : voices[v].ops) op.clock_ssg_eg();
+    if (ssg_eg_operators)
+        for (uint32_t i = 0; i < fitted_count; i++)
+            for (auto& op : voices[fitted[i]].ops) op.clock_ssg_eg();
     if (++envelope_divider == 3) {
         envelope_divider = 0;
         envelope_counter++;
-        for (uint32_t v = 0; v < 6; v++)
-            if (mask & (1u << v))
-                for (auto& op : voices[v].ops) op.clock_envelope(envelope_counter);
+        for (uint32_t i = 0; i < fitted_count; i++)
+            for (auto& op : voices[fitted[i]].ops) op.clock_envelope(envelope_counter);
     }
 
     uint32_t am = lfo_am;
 
-    for (uint32_t v = 0; v < 6; v++) {
-        if (!(mask & (1u << v))) continue;
-        fm_voice& voice = voices[v];
+    for (uint32_t i = 0; i < fitted_count; i++) {
+        fm_voice& voice = voices[fitted[i]];
         for (auto& op : voice.ops) op.phase = (op.phase + op.step) & 0xfffff;
         int32_t out = voice_output(voice, am);
         if (voice.left) left += out;

@@ -43,10 +43,13 @@ class fm_engine {
     void apply_keys();
     void clock_lfo();
     int32_t voice_output(fm_voice& voice, uint32_t am);
+    void count_ssg_eg();
 
     ymfm_interface& host;
-    uint8_t mask;
     fm_voice voices[6];
+    uint8_t fitted[6] = {}; // voices the channel mask lets sound
+    uint32_t fitted_count = 0;
+    uint32_t ssg_eg_operators = 0; // fitted operators with SSG-EG on
 
     // F-number high latches: one for 0xA4-0xA6, one for the voice-2 set at 0xAC-0xAE.
     uint8_t fnumber_latch = 0;

@@ -32,6 +32,7 @@ void fm_operator::key_on() {
     phase = 0;
     ssg_flipped = false;
     if (rates[int(envelope_state::attack)] >= 62) attenuation = 0;
+    refresh_volume();
 }
 
 void fm_operator::key_off() {
@@ -39,6 +40,7 @@ void fm_operator::key_off() {
     // Leaving an inverted SSG-EG keeps the level heard so far.
     if (state != envelope_state::release) attenuation = uint16_t(envelope_output());
     state = envelope_state::release;
+    refresh_volume();
 }
 
 void fm_operator::clock_envelope(uint32_t counter) {
@@ -47,7 +49,10 @@ void fm_operator::clock_envelope(uint32_t counter) {
 
     uint32_t rate = rates[int(state)];
     uint32_t inc = fm_envelope_step(rate, counter);
-    if (inc == 0) return;
+    if (inc == 0) {
+        refresh_volume();
+        return;
+    }
     int32_t a = attenuation;
     if (state == envelope_state::attack) {
         if (rate < 62) a += (~a * int32_t(inc)) >> 4;
@@ -57,6 +62,7 @@ void fm_operator::clock_envelope(uint32_t counter) {
         a += inc;
     }
     attenuation = uint16_t(std::min(a, 0x3ff));
+    refresh_volume();
 }
 
 void fm_operator::clock_ssg_eg() {
@@ -64,12 +70,14 @@ void fm_operator::clock_ssg_eg() {
     if (state == envelope_state::release) {
         // Past the midpoint a released SSG-EG envelope goes silent at once.
         attenuation = 0x3ff;
+        refresh_volume();
         return;
     }
     if (ssg_eg & 1) {
         // Holding shapes stop at the end, silent unless the final level is inverted.
         if (ssg_eg & 2) ssg_flipped = true;
         if (state != envelope_state::attack && !(ssg_flipped ^ bool(ssg_eg & 4))) attenuation = 0x3ff;
+        refresh_volume();
         return;
     }
     // Repeating shapes run the attack again; alternating ones flip the wave,
@@ -86,4 +94,5 @@ void fm_operator::clock_ssg_eg() {
             state = envelope_state::attack;
         }
     }
+    refresh_volume();
 }

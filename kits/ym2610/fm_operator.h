@@ -15,7 +15,7 @@ struct fm_operator {
     uint8_t sustain_rate = 0;
     uint8_t release_rate = 0; // 4 bits
     uint8_t ssg_eg = 0;       // bit 3 enable, bits 2-0 shape
-    bool am_enable = false;
+    uint32_t am_mask = 0;     // all ones when AM applies to this operator
     uint16_t total_level = 0; // TL << 3
     uint16_t sustain_level = 0;
 
@@ -32,6 +32,7 @@ struct fm_operator {
     bool keyed = false;
     bool ssg_flipped = false; // alternate shapes flip this at each end
     uint8_t rates[4] = {};    // effective rate per envelope state
+    uint32_t volume = 0x3ff;  // envelope_output() + total_level, kept current
 
     void reset();
     void update_rates();
@@ -40,6 +41,7 @@ struct fm_operator {
     void key_off();
     void clock_envelope(uint32_t counter);
     void clock_ssg_eg();
+    void refresh_volume() { volume = envelope_output() + total_level; }
     // 10-bit attenuation before TL and AM: the envelope, inverted under SSG-EG.
     uint32_t envelope_output() const {
         uint32_t a = attenuation;

@@ -7,8 +7,11 @@ const fm_table_set fm_tables;
 fm_table_set::fm_table_set() {
     const double pi = 3.14159265358979323846;
     for (int i = 0; i < 256; i++) {
+        // One quarter wave; the others mirror it (bit 8) and negate it (bit 9).
         double s = std::sin((i + 0.5) * pi / 512.0);
-        log_sine[i] = uint16_t(std::lround(-std::log2(s) * 256.0));
+        uint16_t quarter = uint16_t(std::lround(-std::log2(s) * 256.0));
+        log_sine[i] = log_sine[0x1ff - i] = quarter;
+        log_sine[0x200 + i] = log_sine[0x3ff - i] = uint16_t(quarter | 0x8000);
         // Stored reversed so that a bigger attenuation reads a smaller value.
         int e = int(std::lround((std::pow(2.0, (255 - i) / 256.0) - 1.0) * 1024.0));
         exponent[i] = uint16_t((e | 0x400) << 2);

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 struct fm_table_set {
-    // -log2(sin) of the first quarter wave, 4.8 fixed point.
-    uint16_t log_sine[256];
+    // -log2(|sin|) over the whole wave, 4.8 fixed point; bit 15 is the sign.
+    uint16_t log_sine[1024];
     // 2^(-x) mantissas: (exp | 0x400) << 2 for the fractional part x.
     uint16_t exponent[256];
     // Detune offset by |DT| (0-3) and keycode (0-31).
@@ -24,10 +24,11 @@ extern const fm_table_set fm_tables;
 // Magnitude-with-sign output of one operator for a 10-bit phase and a
 // 10-bit attenuation (0 loudest).
 inline int32_t fm_wave(uint32_t phase, uint32_t attenuation) {
-    uint32_t index = (phase & 0x100) ? (~phase & 0xff) : (phase & 0xff);
-    uint32_t level = fm_tables.log_sine[index] + (attenuation << 2);
-    int32_t value = level >= 0x1000 ? 0 : fm_tables.exponent[level & 0xff] >> (level >> 8);
-    return (phase & 0x200) ? -value : value;
+    uint32_t entry = fm_tables.log_sine[phase & 0x3ff];
+    uint32_t level = (entry & 0x7fff) + (attenuation << 2);
+    int32_t value = fm_tables.exponent[level & 0xff] >> (level >> 8);
+    int32_t negative = -int32_t(entry >> 15);
+    return (value ^ negative) - negative;
 }
 
 // Keycode (block and the top F-number bits) that scales rates and detune.

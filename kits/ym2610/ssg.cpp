@@ -1,5 +1,7 @@
 #include "kits/ym2610/ssg.h"
 
+#include <algorithm>
+
 namespace {
 
 // DAC output for each of the 32 logarithmic levels (about 1.5 dB apart).
@@ -14,7 +16,18 @@ void ssg_unit::reset() { *this = ssg_unit(); }
 void ssg_unit::write(uint32_t reg, uint8_t data) {
     reg &= 15;
     regs[reg] = data;
-    if (reg == 13) restart_envelope();
+    // A period of 0 acts as 1; the noise generator shifts at half the tone rate.
+    if (reg < 6) {
+        uint32_t c = reg >> 1;
+        tone_period[c] = std::max(1u, uint32_t(regs[2 * c] | ((regs[2 * c + 1] & 15) << 8)));
+    } else if (reg == 6) {
+        noise_period = 2 * std::max(1u, uint32_t(regs[6] & 0x1f));
+    } else if (reg == 11 || reg == 12) {
+        envelope_period = std::max(1u, uint32_t(regs[11] | (regs[12] << 8)));
+    } else if (reg == 13) {
+        restart_envelope();
+    }
+    output = mix();
 }
 
 void ssg_unit::restart_envelope() {
@@ -45,29 +58,7 @@ void ssg_unit::step_envelope() {
     }
 }
 
-int32_t ssg_unit::step() {
-    for (int c = 0; c < 3; c++) {
-        uint32_t period = uint32_t(regs[2 * c] | ((regs[2 * c + 1] & 15) << 8));
-        if (period == 0) period = 1;
-        if (++tone_count[c] >= period) {
-            tone_count[c] = 0;
-            tone_out[c] ^= 1;
-        }
-    }
-    uint32_t noise_period = regs[6] & 0x1f;
-    if (noise_period == 0) noise_period = 1;
-    // The noise generator shifts at half the tone rate.
-    if (++noise_count >= 2 * noise_period) {
-        noise_count = 0;
-        noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
-    }
-    uint32_t envelope_period = uint32_t(regs[11] | (regs[12] << 8));
-    if (envelope_period == 0) envelope_period = 1;
-    if (++envelope_count >= envelope_period) {
-        envelope_count = 0;
-        step_envelope();
-    }
-
+int32_t ssg_unit::mix() const {
     int32_t sum = 0;
     uint8_t mixer = regs[7];
     for (int c = 0; c < 3; c++) {
@@ -76,11 +67,35 @@ int32_t ssg_unit::step() {
         if (!(tone && noise)) continue;
         uint8_t amplitude = regs[8 + c];
         uint32_t level;
-        if (amplitude & 0x10)
-            level = envelope_level;
-        else
-            level = (amplitude & 15) ? 2 * (amplitude & 15) + 1 : 0;
+        if (amplitude & 0x10) level = envelope_level;
+        else level = (amplitude & 15) ? 2 * (amplitude & 15) + 1 : 0;
         sum += dac_levels[level];
     }
     return sum;
+}
+
+int32_t ssg_unit::step() {
+    bool changed = false;
+    for (int c = 0; c < 3; c++) {
+        if (++tone_count[c] >= tone_period[c]) {
+            tone_count[c] = 0;
+            tone_out[c] ^= 1;
+            changed = true;
+        }
+    }
+    if (++noise_count >= noise_period) {
+        noise_count = 0;
+        uint32_t old = noise_state;
+        noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
+        changed |= ((old ^ noise_state) & 1) && (~regs[7] & 0x38);
+    }
+    if (++envelope_count >= envelope_period) {
+        envelope_count = 0;
+        if (!envelope_holding) {
+            step_envelope();
+            changed = true;
+        }
+    }
+    if (changed) output = mix();
+    return output;
 }

@@ -15,8 +15,13 @@ class ssg_unit {
   private:
     void restart_envelope();
     void step_envelope();
+    int32_t mix() const;
 
     uint8_t regs[16] = {};
+    // Periods in 250 kHz steps, from the registers.
+    uint32_t tone_period[3] = {1, 1, 1};
+    uint32_t noise_period = 2;
+    uint32_t envelope_period = 1;
     uint32_t tone_count[3] = {};
     uint32_t tone_out[3] = {};
     uint32_t noise_count = 0;
@@ -26,4 +31,5 @@ class ssg_unit {
     bool envelope_rising = false;
     bool envelope_holding = false;
     uint32_t envelope_level = 0; // DAC index 0-31
+    int32_t output = 0;          // the three channels' sum as it stands
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "kits/m68k/m68k.h"
@@ -13,16 +14,17 @@
 namespace {
 
 constexpr uint32_t memory_size = 0x1000000;
-uint8_t* memory = new uint8_t[memory_size]();
+uint8_t memory[memory_size];
 
+// Words are big-endian in memory; one host load and a byte swap each.
 inline uint32_t rd16(uint32_t a) {
-    a &= 0xFFFFFE;
-    return memory[a] << 8 | memory[a + 1];
+    uint16_t w;
+    std::memcpy(&w, memory + (a & 0xFFFFFE), 2);
+    return __builtin_bswap16(w);
 }
 inline void wr16(uint32_t a, uint32_t v) {
-    a &= 0xFFFFFE;
-    memory[a] = static_cast<uint8_t>(v >> 8);
-    memory[a + 1] = static_cast<uint8_t>(v);
+    uint16_t w = __builtin_bswap16(static_cast<uint16_t>(v));
+    std::memcpy(memory + (a & 0xFFFFFE), &w, 2);
 }
 
 bool load_image(const char* path) {
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
     int64_t instructions = count_instructions();
     if (!registers_ok()) return 1;
 
-    constexpr int runs = 5;
+    constexpr int runs = 9;
     std::vector<double> seconds;
     int64_t cycles = 0;
     for (int i = 0; i < runs; ++i) {

@@ -9,7 +9,7 @@ namespace m68k_kit {
 enum class alu { add, sub, cmp, and_, or_, eor };
 
 // Sets the flags of `dst op src` and returns the result (dst for CMP).
-template <alu K, int SZ> inline uint32_t alu_apply(uint32_t src, uint32_t dst) {
+template <alu K, int SZ> [[gnu::always_inline]] inline uint32_t alu_apply(uint32_t src, uint32_t dst) {
     if constexpr (K == alu::add) {
         return add_flags<SZ>(src, dst);
     } else if constexpr (K == alu::sub) {

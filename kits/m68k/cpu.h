@@ -124,19 +124,19 @@ template <int SZ> inline void set_low(uint32_t& reg, uint32_t v) {
         reg = (reg & ~size_mask<SZ>) | (v & size_mask<SZ>);
 }
 
-template <int SZ> inline void set_nz(uint32_t res) {
+template <int SZ> [[gnu::always_inline]] inline void set_nz(uint32_t res) {
     cpu.n = msb<SZ>(res);
     cpu.z = (res & size_mask<SZ>) == 0;
 }
 
 // MOVE, TST and the logical operations: N and Z from the result, V = C = 0.
-template <int SZ> inline void set_logic(uint32_t res) {
+template <int SZ> [[gnu::always_inline]] inline void set_logic(uint32_t res) {
     set_nz<SZ>(res);
     cpu.v = 0;
     cpu.c = 0;
 }
 
-template <int SZ> inline uint32_t add_flags(uint32_t src, uint32_t dst) {
+template <int SZ> [[gnu::always_inline]] inline uint32_t add_flags(uint32_t src, uint32_t dst) {
     uint32_t res = (dst + src) & size_mask<SZ>;
     set_nz<SZ>(res);
     cpu.v = msb<SZ>((src ^ res) & (dst ^ res));
@@ -144,7 +144,7 @@ template <int SZ> inline uint32_t add_flags(uint32_t src, uint32_t dst) {
     return res;
 }
 
-template <int SZ> inline uint32_t sub_flags(uint32_t src, uint32_t dst) {
+template <int SZ> [[gnu::always_inline]] inline uint32_t sub_flags(uint32_t src, uint32_t dst) {
     uint32_t res = (dst - src) & size_mask<SZ>;
     set_nz<SZ>(res);
     cpu.v = msb<SZ>((src ^ dst) & (res ^ dst));
@@ -153,7 +153,7 @@ template <int SZ> inline uint32_t sub_flags(uint32_t src, uint32_t dst) {
 }
 
 // CMP: as SUB but X is kept and nothing is stored.
-template <int SZ> inline void cmp_flags(uint32_t src, uint32_t dst) {
+template <int SZ> [[gnu::always_inline]] inline void cmp_flags(uint32_t src, uint32_t dst) {
     uint32_t res = (dst - src) & size_mask<SZ>;
     set_nz<SZ>(res);
     cpu.v = msb<SZ>((src ^ dst) & (res ^ dst));
@@ -161,7 +161,7 @@ template <int SZ> inline void cmp_flags(uint32_t src, uint32_t dst) {
 }
 
 // ADDX and SUBX: X enters the sum, and Z is only ever cleared.
-template <int SZ> inline uint32_t addx_flags(uint32_t src, uint32_t dst) {
+template <int SZ> [[gnu::always_inline]] inline uint32_t addx_flags(uint32_t src, uint32_t dst) {
     uint32_t res = (dst + src + cpu.x) & size_mask<SZ>;
     cpu.n = msb<SZ>(res);
     if (res) cpu.z = 0;
@@ -170,13 +170,22 @@ template <int SZ> inline uint32_t addx_flags(uint32_t src, uint32_t dst) {
     return res;
 }
 
-template <int SZ> inline uint32_t subx_flags(uint32_t src, uint32_t dst) {
+template <int SZ> [[gnu::always_inline]] inline uint32_t subx_flags(uint32_t src, uint32_t dst) {
     uint32_t res = (dst - src - cpu.x) & size_mask<SZ>;
     cpu.n = msb<SZ>(res);
     if (res) cpu.z = 0;
     cpu.v = msb<SZ>((src ^ dst) & (res ^ dst));
     cpu.c = cpu.x = msb<SZ>((src & res) | (~dst & (src | res)));
     return res;
+}
+
+// Set bits of a 16-bit value (MULU, MULS timing), without a library call.
+inline uint32_t count_bits16(uint32_t v) {
+    v &= 0xFFFF;
+    v = v - ((v >> 1) & 0x5555);
+    v = (v & 0x3333) + ((v >> 2) & 0x3333);
+    v = (v + (v >> 4)) & 0x0F0F;
+    return (v + (v >> 8)) & 0x1F;
 }
 
 // --- Status register.

@@ -1,6 +1,4 @@
 // ADD, SUB, CMP and their A/I/Q/X/M forms, NEG, NEGX, MULU, MULS, DIVU, DIVS, CHK.
-#include <bit>
-
 #include "kits/m68k/alu.h"
 #include "kits/m68k/decode.h"
 #include "kits/m68k/timing.h"
@@ -72,7 +70,7 @@ template <int SZ, int EA> void op_mulu(uint32_t op) {
     uint32_t res = src * (d & 0xFFFF);
     d = res;
     set_logic<4>(res);
-    cpu.remaining -= 2 * std::popcount(src);
+    cpu.remaining -= timing::mul_per_bit * static_cast<int32_t>(count_bits16(src));
 }
 
 // MULS: 2 cycles per change between adjacent bits of the source with a 0 below bit 0.
@@ -83,7 +81,7 @@ template <int SZ, int EA> void op_muls(uint32_t op) {
                                          static_cast<int32_t>(static_cast<int16_t>(d)));
     d = res;
     set_logic<4>(res);
-    cpu.remaining -= 2 * std::popcount((src ^ (src << 1)) & 0xFFFF);
+    cpu.remaining -= timing::mul_per_bit * static_cast<int32_t>(count_bits16(src ^ (src << 1)));
 }
 
 // DIVU: on overflow only V changes; a zero divisor changes no flag.

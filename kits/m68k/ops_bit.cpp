@@ -15,7 +15,7 @@ template <bit_op K, bool IMMEDIATE, int EA> void op_bit(uint32_t op) {
     constexpr int SZ = EA == ea_dn ? 4 : 1;
     bit &= SZ * 8 - 1;
     if constexpr (EA == ea_dn && K != bit_op::tst) {
-        if (bit >= 16) cpu.remaining -= 2;
+        if (bit >= 16) cpu.remaining -= timing::bit_high_register;
     }
     operand<SZ, EA> dst(op & 7);
     uint32_t v = dst.read();

@@ -36,7 +36,7 @@ template <int SZ, int EA> void op_tas(uint32_t op) {
 template <int CC, int EA> void op_scc(uint32_t op) {
     bool holds = condition(CC);
     if constexpr (EA == ea_dn) {
-        if (holds) cpu.remaining -= 2;
+        if (holds) cpu.remaining -= timing::scc_register_true;
     }
     operand<1, EA>(op & 7).write(holds ? 0xFF : 0);
 }

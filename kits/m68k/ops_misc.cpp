@@ -38,7 +38,8 @@ template <int SZ, int EA> void op_movem_to_mem(uint32_t op) {
             ++count;
         }
     }
-    cpu.remaining -= static_cast<int32_t>(count * (SZ == 4 ? 8 : 4));
+    cpu.remaining -=
+        static_cast<int32_t>(count) * (SZ == 4 ? timing::movem_per_long : timing::movem_per_word);
 }
 
 // MOVEM memory to registers, D0 up to A7; words are sign-extended. From (An)+
@@ -58,7 +59,8 @@ template <int SZ, int EA> void op_movem_to_reg(uint32_t op) {
         ++count;
     }
     if constexpr (EA == ea_pi) areg(op & 7) = a;
-    cpu.remaining -= static_cast<int32_t>(count * (SZ == 4 ? 8 : 4));
+    cpu.remaining -=
+        static_cast<int32_t>(count) * (SZ == 4 ? timing::movem_per_long : timing::movem_per_word);
 }
 
 // LINK pushes An's value before the decrement, also for A7.

@@ -71,7 +71,7 @@ template <shift K, bool LEFT, int SZ, bool REG_COUNT> void op_shift_reg(uint32_t
     uint32_t n;
     if constexpr (REG_COUNT) {
         n = dreg((op >> 9) & 7) & 63;
-        cpu.remaining -= 2 * static_cast<int32_t>(n);
+        cpu.remaining -= timing::shift_per_bit * static_cast<int32_t>(n);
     } else {
         n = ((((op >> 9) & 7) - 1) & 7) + 1;
     }

@@ -30,6 +30,13 @@ constexpr int jsr_cost[ea_count] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0};
 constexpr int movem_to_mem[ea_count] = {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0};
 constexpr int movem_to_reg[ea_count] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
 
+// Run-time parts, added by the handlers.
+constexpr int shift_per_bit = 2; // register-count shifts and rotates, per bit (count mod 64)
+constexpr int mul_per_bit = 2;   // MULU per set source bit, MULS per change between adjacent bits
+constexpr int movem_per_word = 4, movem_per_long = 8; // per register moved
+constexpr int bit_high_register = 2;                  // BCHG, BCLR, BSET on bits 16-31 of Dn
+constexpr int scc_register_true = 2;                  // Scc Dn when the condition holds
+
 constexpr bool register_or_immediate(int mode) { return mode == ea_dn || mode == ea_an || mode == ea_imm; }
 
 // ADD, SUB, AND, OR <ea>,Dn: .L from a register or an immediate costs 2 more.
@@ -90,7 +97,7 @@ constexpr int tas(int dst) { return dst == ea_dn ? 4 : 10 + ea(1, dst); }
 constexpr int scc(int dst) { return dst == ea_dn ? 4 : 8 + ea(1, dst); }
 // ASL ASR LSL LSR ROL ROR ROXL ROXR on Dn: +2 per bit shifted; an immediate count
 // (1-8) is folded here, a register count (mod 64) is added at run time.
-constexpr int shift_reg(int size, int count) { return (size == 4 ? 8 : 6) + 2 * count; }
+constexpr int shift_reg(int size, int count) { return (size == 4 ? 8 : 6) + shift_per_bit * count; }
 // The memory forms shift a word by one bit.
 constexpr int shift_mem(int dst) { return 8 + ea(2, dst); }
 // BTST BCHG BCLR BSET. On Dn (a long) the changing forms cost 2 more for bit

@@ -188,6 +188,15 @@ const render_case render_cases[] = {
      },
      16,
      {run(100, 16, pal(22, 7))}},
+    // Height 32 does not loop: line 40 of the column is source line 320, past
+    // the table's last line for vs 31 (tile 15 row 15).
+    {"height_32_does_not_loop",
+     [] {
+         put_sprite(0, 100, 16, 32, 15, 31);
+         put_column(0, tile_rows);
+     },
+     16 + 40,
+     {run(100, 16, pal(15, 15))}},
     {"shrink_0_draws_pixel_8", [] { ramp_at(0, 100, 0); }, 16, {run(100, 1, pal(2, 8))}},
     {"shrink_0_flipped_draws_pixel_7", [] { ramp_at(0, 100, 0, 1); }, 16, {run(100, 1, pal(2, 7))}},
     {"shrink_3", [] { ramp_at(0, 100, 3); }, 16, {seq(100, {pal(2, 2), pal(2, 4), pal(2, 8), pal(2, 12)})}},
@@ -438,20 +447,35 @@ TEST_F(SpriteFrame, TileNumberBits16To19ComeFromTheAttributes) {
     sprite_pixels = static_cast<uint8_t*>(std::calloc(tiles, 256));
     ASSERT_NE(sprite_pixels, nullptr);
     sprite_tile_count = tiles;
-    sprite_tile_mask = tiles - 1;
     std::fill_n(sprite_pixels + 0x10009 * 256, 256, 3);
     std::fill_n(sprite_pixels + 0x00009 * 256, 256, 4);
     const struct {
+        uint32_t mask;
         uint32_t number;
-        int color;
-    } cases[] = {{0x10009, 3}, {0x00009, 4}, {0x30009, 3}, {0xE0009, 4}};
+        int color; // -1: nothing drawn
+    } cases[] = {
+        {0x1FFFF, 0x10009, 3},
+        {0x1FFFF, 0x00009, 4},
+        {0x1FFFF, 0x30009, 3},
+        {0x1FFFF, 0xE0009, 4},
+        // A mask wider than the tile set: numbers with bits 17-19 set have no tile.
+        {0xFFFFF, 0x10009, 3},
+        {0xFFFFF, 0x80009, -1},
+        {0xFFFFF, 0x40009, -1},
+        {0xFFFFF, 0x20009, -1},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << "number 0x" << c.number);
+        SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask << " number 0x" << c.number);
+        sprite_tile_mask = c.mask;
         put_sprite(0, 100, 16, 1);
         put_tile(0, 0, c.number, 0);
         uint32_t pixels[screen_width];
         render_line(0, pixels);
-        expect_row(pixels, {run(100, 16, c.color)}, 0);
+        if (c.color < 0) {
+            expect_row(pixels, {}, 0);
+        } else {
+            expect_row(pixels, {run(100, 16, c.color)}, 0);
+        }
     }
 }
 

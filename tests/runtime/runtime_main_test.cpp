@@ -193,6 +193,45 @@ TEST_F(Runtime, TerminateSignalEndsTheRunCleanly) {
     EXPECT_EQ(data_bytes + 44, fs::file_size(wav));
 }
 
+std::string capture_command(const std::vector<std::string>& argv) {
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], 1);
+        close(out_pipe[0]);
+        std::vector<char*> args;
+        std::vector<std::string> copy = argv;
+        for (auto& a : copy) args.push_back(a.data());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    std::string text = read_all(out_pipe[0]);
+    close(out_pipe[0]);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// All three outputs of a headless run, the video under a name that a shell
+// would have taken apart.
+TEST_F(Runtime, RecordsScreenshotsWavAndVideoTogether) {
+    const std::string video = (dir / "it's a \"run\" $(touch pwned); & `x`.mp4").string();
+    const std::string shot = (dir / "last.png").string();
+    const std::string wav = (dir / "run.wav").string();
+    const run_result r = run(base({"--frames", "12", "--record", video, "--screenshot", "11:" + shot, "--wav", wav}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_EQ(fs::file_size(wav), 44u + 4u * (12u * 202752u / 216u));
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+    const std::string probe = capture_command({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                               "-show_entries", "stream=codec_name,width,height,nb_read_frames",
+                                               "-of", "csv=p=0", video});
+    EXPECT_EQ(probe, "h264,640,448,12\n");
+}
+
 TEST_F(Runtime, WindowedRunWithoutWindowSupportFails) {
     const run_result r = run({"--rom-path", dir.string(), "--frames", "1"});
     EXPECT_EQ(r.exit_code, 1);

@@ -14,6 +14,7 @@ constexpr int32_t dac_levels[32] = {0,    32,   78,   141,  178,  222,  262,  30
 void ssg_unit::reset() { *this = ssg_unit(); }
 
 void ssg_unit::write(uint32_t reg, uint8_t data) {
+    catch_up();
     reg &= 15;
     regs[reg] = data;
     // A period of 0 acts as 1; the noise generator shifts at half the tone rate.
@@ -28,6 +29,54 @@ void ssg_unit::write(uint32_t reg, uint8_t data) {
         restart_envelope();
     }
     output = mix();
+    plan_next_event();
+}
+
+namespace {
+
+// Steps until a counter reaches its period; one that a smaller period has
+// left beyond it fires on the next step.
+uint32_t steps_to_fire(uint32_t count, uint32_t period) { return count < period ? period - count : 1; }
+
+// Moves a counter on by `steps` and returns how often it fired.
+uint32_t advance(uint32_t& count, uint32_t period, uint32_t steps) {
+    uint32_t first = steps_to_fire(count, period);
+    if (steps < first) {
+        count += steps;
+        return 0;
+    }
+    steps -= first;
+    count = steps % period;
+    return 1 + steps / period;
+}
+
+} // namespace
+
+void ssg_unit::plan_next_event() {
+    // Only counters that can change the output bound the quiet stretch.
+    uint8_t mixer = regs[7];
+    uint32_t next = ~0u;
+    for (int c = 0; c < 3; c++)
+        if (!(mixer & (1 << c))) next = std::min(next, steps_to_fire(tone_count[c], tone_period[c]));
+    if ((mixer & 0x38) != 0x38) next = std::min(next, steps_to_fire(noise_count, noise_period));
+    if ((regs[8] | regs[9] | regs[10]) & 0x10)
+        next = std::min(next, steps_to_fire(envelope_count, envelope_period));
+    next_event = std::min(next, 1u << 16);
+}
+
+void ssg_unit::catch_up() {
+    for (int c = 0; c < 3; c++) tone_out[c] ^= advance(tone_count[c], tone_period[c], pending) & 1;
+    for (uint32_t n = advance(noise_count, noise_period, pending); n; n--)
+        noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
+    for (uint32_t n = advance(envelope_count, envelope_period, pending); n && !envelope_holding; n--)
+        step_envelope();
+    pending = 0;
+}
+
+void ssg_unit::fire_events() {
+    catch_up();
+    output = mix();
+    plan_next_event();
 }
 
 void ssg_unit::restart_envelope() {
@@ -67,35 +116,11 @@ int32_t ssg_unit::mix() const {
         if (!(tone && noise)) continue;
         uint8_t amplitude = regs[8 + c];
         uint32_t level;
-        if (amplitude & 0x10) level = envelope_level;
-        else level = (amplitude & 15) ? 2 * (amplitude & 15) + 1 : 0;
+        if (amplitude & 0x10)
+            level = envelope_level;
+        else
+            level = (amplitude & 15) ? 2 * (amplitude & 15) + 1 : 0;
         sum += dac_levels[level];
     }
     return sum;
-}
-
-int32_t ssg_unit::step() {
-    bool changed = false;
-    for (int c = 0; c < 3; c++) {
-        if (++tone_count[c] >= tone_period[c]) {
-            tone_count[c] = 0;
-            tone_out[c] ^= 1;
-            changed = true;
-        }
-    }
-    if (++noise_count >= noise_period) {
-        noise_count = 0;
-        uint32_t old = noise_state;
-        noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
-        changed |= ((old ^ noise_state) & 1) && (~regs[7] & 0x38);
-    }
-    if (++envelope_count >= envelope_period) {
-        envelope_count = 0;
-        if (!envelope_holding) {
-            step_envelope();
-            changed = true;
-        }
-    }
-    if (changed) output = mix();
-    return output;
 }

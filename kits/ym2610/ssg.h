@@ -10,12 +10,18 @@ class ssg_unit {
     void write(uint32_t reg, uint8_t data);
     uint8_t read(uint32_t reg) const { return regs[reg & 15]; }
     // Advances one 250 kHz step and returns the sum of the three channels.
-    int32_t step();
+    int32_t step() {
+        if (++pending == next_event) fire_events();
+        return output;
+    }
 
   private:
     void restart_envelope();
     void step_envelope();
     int32_t mix() const;
+    void plan_next_event();
+    void catch_up();
+    void fire_events();
 
     uint8_t regs[16] = {};
     // Periods in 250 kHz steps, from the registers.
@@ -32,4 +38,8 @@ class ssg_unit {
     bool envelope_holding = false;
     uint32_t envelope_level = 0; // DAC index 0-31
     int32_t output = 0;          // the three channels' sum as it stands
+    // Steps taken since the counters were last brought up to date, and the
+    // step at which the first of them fires.
+    uint32_t pending = 0;
+    uint32_t next_event = 1;
 };

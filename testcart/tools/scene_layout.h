@@ -117,8 +117,13 @@ inline constexpr int sprite_pairs = 21;  // 21-24: one tile from each sprite ROM
 inline constexpr int sprite_gauges = 25; // 25-27: vertical shrink 255, 127, 31
 inline constexpr int sprite_loop = 28;   // a looping column over the whole height
 inline constexpr int sprite_wrap = 29;   // x = 504: only its right half shows, at x 0-7
-inline constexpr int sprite_parked = 30; // 30-37: at x 400, counted but never drawn
-inline constexpr int parked_count = 8;
+// On rows 208-223 the looping column and the parked sprites fill the line's
+// 96 sprites but one: the next sprite is drawn, the one after it is not.
+inline constexpr int sprite_parked = 40; // 40-133: at x 400, counted but never drawn
+inline constexpr int parked_count = 94;
+inline constexpr int sprite_last_counted = sprite_parked + parked_count; // the 96th on its rows
+inline constexpr int sprite_over_limit = sprite_last_counted + 1;        // the 97th
+inline constexpr int limit_row = 208;
 
 inline constexpr int hshrink_values[5] = {15, 11, 7, 3, 0};
 inline constexpr int chain_b_hshrink[3] = {3, 11, 5};
@@ -127,7 +132,7 @@ inline constexpr int gauge_vshrink[3] = {255, 127, 31};
 inline constexpr int player_x0 = 32, player_y0 = 80;
 inline constexpr int player_x_min = 0, player_x_max = 256, player_y_min = 80, player_y_max = 96;
 
-inline constexpr std::array<sprite_column, 37> sprites = {{
+inline constexpr sprite_column scene_columns[] = {
     {.index = 1, .x = player_x0, .y = player_y0, .height = 2, .tile = tile_player, .palette = pal_player},
     {.index = 2, .height = 2, .chained = true, .tile = tile_player + 2, .palette = pal_player},
     {.index = 3, .x = 16, .y = 128, .hshrink = 15, .tile = tile_comb, .palette = pal_comb},
@@ -162,15 +167,21 @@ inline constexpr std::array<sprite_column, 37> sprites = {{
     {.index = 27, .x = 224, .y = 128, .height = 4, .vshrink = 31, .tile = tile_gauge, .palette = pal_gauge},
     {.index = 28, .x = 288, .y = 0, .height = 40, .vshrink = 63, .tile = tile_gauge, .palette = pal_gauge},
     {.index = 29, .x = -8, .y = 188, .tile = tile_comb, .palette = pal_comb},
-    {.index = 30, .x = 400, .y = 128, .tile = tile_solid, .palette = pal_chain},
-    {.index = 31, .x = 400, .y = 128, .tile = tile_solid, .palette = pal_chain},
-    {.index = 32, .x = 400, .y = 128, .tile = tile_solid, .palette = pal_chain},
-    {.index = 33, .x = 400, .y = 128, .tile = tile_solid, .palette = pal_chain},
-    {.index = 34, .x = 400, .y = 128, .tile = tile_solid, .palette = pal_chain},
-    {.index = 35, .x = 400, .y = 128, .tile = tile_solid, .palette = pal_chain},
-    {.index = 36, .x = 400, .y = 128, .tile = tile_solid, .palette = pal_chain},
-    {.index = 37, .x = 400, .y = 128, .tile = tile_solid, .palette = pal_chain},
-}};
+};
+
+inline constexpr auto sprites = [] {
+    std::array<sprite_column, std::size(scene_columns) + parked_count + 2> all{};
+    size_t n = 0;
+    for (const auto& s : scene_columns) all[n++] = s;
+    for (int i = 0; i < parked_count; ++i)
+        all[n++] = {
+            .index = sprite_parked + i, .x = 400, .y = limit_row, .tile = tile_solid, .palette = pal_chain};
+    all[n++] = {
+        .index = sprite_last_counted, .x = 176, .y = limit_row, .tile = tile_solid, .palette = pal_chain + 1};
+    all[n++] = {
+        .index = sprite_over_limit, .x = 200, .y = limit_row, .tile = tile_solid, .palette = pal_chain};
+    return all;
+}();
 
 constexpr const sprite_column& sprite(int index) {
     for (const auto& s : sprites)

@@ -17,9 +17,11 @@ struct golden_frame {
 };
 
 inline constexpr golden_frame golden_frames[] = {
-    {run_kind::scene, boot_frame, 0x2F41A15C},         {run_kind::scene, still_frame, 0x3255558D},
-    {run_kind::scene, moved_frame, 0xA6A6F89E},        {run_kind::watchdog, reboot_frame, 0x71679F63},
-    {run_kind::watchdog, restarted_frame, 0x3A61369C},
+    {run_kind::scene, boot_frame, 0x2F41A15C},
+    {run_kind::scene, still_frame, 0x1AC30EEC},
+    {run_kind::scene, moved_frame, 0x8E30A3FF},
+    {run_kind::watchdog, reboot_frame, 0x71679F63},
+    {run_kind::watchdog, restarted_frame, 0x12F76DFD},
 };
 
 } // namespace testcart

@@ -246,6 +246,18 @@ TEST(CartScene, SpriteAtX504WrapsToTheLeftEdge) {
         EXPECT_EQ(image.at(x, s.y + 4), palette_rgb(pal_comb, 1 + (8 + x) % 15)) << "x " << x;
 }
 
+TEST(CartScene, ParkedSpritesCountTowardNinetySixALine) {
+    ASSERT_TRUE(scene_ran());
+    const auto& image = scene_frame(still_frame);
+    const int row = limit_row + 4;
+    const auto& last = sprite(sprite_last_counted);
+    const auto& over = sprite(sprite_over_limit);
+    EXPECT_EQ(image.at(last.x + 8, row), palette_rgb(last.palette, 1))
+        << "the 96th sprite of the line is drawn";
+    EXPECT_EQ(image.at(over.x + 8, row), image.at(316, row)) << "the 97th is not";
+    EXPECT_NE(palette_rgb(over.palette, 1), image.at(316, row));
+}
+
 TEST(CartScene, PlayerOneInputMovesTheSprite) {
     ASSERT_TRUE(scene_ran());
     // Where the face's fill starts inside its 32 x 32 box.

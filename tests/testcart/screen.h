@@ -26,7 +26,7 @@ inline std::string read_value(const rgb_image& image, text_field f, int count) {
     return read_text(image, f.col, f.row, count, rgb_of(white), fix_style::cartridge);
 }
 
-// Frame row of video line 16 + y for a sprite's top-left y; x in pixels.
+// A position in the frame: x in pixels, y in rows (row 0 is video line 16).
 struct point {
     int x;
     int y;

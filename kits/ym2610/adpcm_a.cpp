@@ -17,6 +17,7 @@ void adpcm_a_unit::reset() {
     for (auto& r : regs) r = 0;
     flags = 0;
     mask = 0;
+    sum_left = sum_right = 0;
 }
 
 void adpcm_a_unit::set_flag_mask(uint8_t mask_bits) {
@@ -43,6 +44,7 @@ void adpcm_a_unit::write(uint32_t reg, uint8_t data) {
     } else if (reg >= 0x08 && reg <= 0x0d) {
         update_level(reg - 0x08);
     }
+    update_sums();
 }
 
 void adpcm_a_unit::start(uint32_t v) {
@@ -99,12 +101,13 @@ void adpcm_a_unit::clock() {
         if (vc.step_index > 48) vc.step_index = 48;
         update_level(v);
     }
+    update_sums();
 }
 
-void adpcm_a_unit::output(int32_t& left, int32_t& right) const {
+void adpcm_a_unit::update_sums() {
+    sum_left = sum_right = 0;
     for (uint32_t v = 0; v < 6; v++) {
-        const voice& vc = voices[v];
-        if (regs[0x08 + v] & 0x80) left += vc.level;
-        if (regs[0x08 + v] & 0x40) right += vc.level;
+        if (regs[0x08 + v] & 0x80) sum_left += voices[v].level;
+        if (regs[0x08 + v] & 0x40) sum_right += voices[v].level;
     }
 }

@@ -15,7 +15,10 @@ class adpcm_a_unit {
     // Decodes the next nibble of every playing voice (once per three samples).
     void clock();
     // Adds the voices' current values into left and right.
-    void output(int32_t& left, int32_t& right) const;
+    void output(int32_t& left, int32_t& right) const {
+        left += sum_left;
+        right += sum_right;
+    }
     uint8_t end_flags() const { return flags; }
     // Register 0x1C of part A: a set bit clears and masks that end flag.
     void set_flag_mask(uint8_t mask_bits);
@@ -32,10 +35,13 @@ class adpcm_a_unit {
     };
     void start(uint32_t v);
     void update_level(uint32_t v);
+    void update_sums();
 
     ymfm_interface& host;
     voice voices[6];
     uint8_t regs[0x30] = {};
     uint8_t flags = 0;
     uint8_t mask = 0;
+    int32_t sum_left = 0; // the voices' values added up by pan
+    int32_t sum_right = 0;
 };

@@ -1,5 +1,7 @@
 #include "kits/ym2610/fm_engine.h"
 
+#include <algorithm>
+
 #include "kits/ym2610/fm_tables.h"
 #include "kits/ym2610/ymfm_interface.h"
 
@@ -249,16 +251,20 @@ void fm_engine::count_ssg_eg() {
 }
 
 int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
-    uint32_t att[4];
+    // Each operator advances its phase and takes its attenuation for this sample.
     uint32_t voice_am = am >> voice.am_shift;
-    for (int i = 0; i < 4; i++) {
-        const fm_operator& op = voice.ops[i];
-        uint32_t a = op.volume + (voice_am & op.am_mask);
-        att[i] = a > 0x3ff ? 0x3ff : a;
-    }
-    auto wave = [&](int i, int32_t modulation) {
-        return fm_wave((voice.ops[i].phase >> 10) + uint32_t(modulation), att[i]);
+    uint32_t phase[4], att[4];
+    auto prepare = [&](int i) {
+        fm_operator& op = voice.ops[i];
+        op.phase = (op.phase + op.step) & 0xfffff;
+        phase[i] = op.phase >> 10;
+        att[i] = std::min(op.volume + (voice_am & op.am_mask), 0x3ffu);
     };
+    prepare(0);
+    prepare(1);
+    prepare(2);
+    prepare(3);
+    auto wave = [&](int i, int32_t modulation) { return fm_wave(phase[i] + uint32_t(modulation), att[i]); };
 
     int32_t fb =
         voice.feedback ? (voice.feedback_history[0] + voice.feedback_history[1]) >> (10 - voice.feedback) : 0;
@@ -330,7 +336,6 @@ void fm_engine::generate(int32_t& left, int32_t& right) {
 
     for (uint32_t i = 0; i < fitted_count; i++) {
         fm_voice& voice = voices[fitted[i]];
-        for (auto& op : voice.ops) op.phase = (op.phase + op.step) & 0xfffff;
         int32_t out = voice_output(voice, am);
         if (voice.left) left += out;
         if (voice.right) right += out;

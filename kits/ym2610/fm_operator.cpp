@@ -49,10 +49,7 @@ void fm_operator::clock_envelope(uint32_t counter) {
 
     uint32_t rate = rates[int(state)];
     uint32_t inc = fm_envelope_step(rate, counter);
-    if (inc == 0) {
-        refresh_volume();
-        return;
-    }
+    if (inc == 0) return;
     int32_t a = attenuation;
     if (state == envelope_state::attack) {
         if (rate < 62) a += (~a * int32_t(inc)) >> 4;

@@ -49,7 +49,7 @@ enum class dasm_form : uint8_t {
     ea_sr,        // move <ea>, SR
     sr_ea,        // move SR, <ea>
     dn,           // swap Dn
-    ea_dn_chk,    // chk.w <ea>, Dn / divu.w <ea>, Dn (word source)
+    word_ea_dn,   // chk.w <ea>, Dn / divu.w <ea>, Dn (word source)
     data_word,    // dc.w $xxxx (no instruction)
 };
 

@@ -113,7 +113,7 @@ std::string operands(reader& in, uint32_t op, const dasm_entry& e) {
     case dasm_form::none: return "";
     case dasm_form::ea: return operand_text(in, field, size ? size : 1);
     case dasm_form::ea_dn: return operand_text(in, field, size) + ", " + dn(rx);
-    case dasm_form::ea_dn_chk: return operand_text(in, field, 2) + ", " + dn(rx);
+    case dasm_form::word_ea_dn: return operand_text(in, field, 2) + ", " + dn(rx);
     case dasm_form::dn_ea: return dn(rx) + ", " + operand_text(in, field, size);
     case dasm_form::ea_an: return operand_text(in, field, size ? size : 4) + ", " + an(rx);
     case dasm_form::imm_ea: {

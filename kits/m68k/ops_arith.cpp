@@ -200,7 +200,7 @@ template <class F> void register_word_source(const char* pattern, const char* na
     each_opcode(pattern, [=](uint32_t op) {
         int mode = ea_mode_of(op & 0x3F);
         if (mode < 0 || !(modes_data & mode_bit(mode))) return;
-        install(op, pick_size_mode(2, mode, f), cycles(mode), name, dasm_form::ea_dn_chk, 2);
+        install(op, pick_size_mode(2, mode, f), cycles(mode), name, dasm_form::word_ea_dn, 2);
     });
 }
 

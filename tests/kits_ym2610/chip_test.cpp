@@ -1,0 +1,271 @@
+// Behaviour the reference renders do not show: the channel mask, reset,
+// register and status reads, timers and the host interface.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "kits/ym2610/ym2610.h"
+
+namespace {
+
+struct timer_request {
+    uint32_t which;
+    int32_t duration;
+};
+
+// Records what the chip asks of its host.
+class recording_host : public ymfm_interface {
+  public:
+    std::vector<timer_request> timers;
+    std::vector<bool> irq_changes;
+    std::vector<std::pair<access_class, uint32_t>> reads;
+    bool busy = false;
+
+    void set_timer(uint32_t which, int32_t duration) override { timers.push_back({which, duration}); }
+    bool is_busy() override { return busy; }
+    void update_irq(bool asserted) override { irq_changes.push_back(asserted); }
+    uint8_t external_read(access_class type, uint32_t address) override {
+        reads.push_back({type, address});
+        return type == access_class::io ? uint8_t(0xa0 + address) : 0x77;
+    }
+};
+
+void write(ym2610& chip, uint32_t part, uint8_t reg, uint8_t data) {
+    chip.write(2 * part, reg);
+    chip.write(2 * part + 1, data);
+}
+
+// A loud sine on every operator of voice v (0-5), keyed on.
+void play_voice(ym2610& chip, uint32_t v) {
+    uint32_t part = v / 3;
+    uint8_t slot = uint8_t(v % 3);
+    for (uint8_t op = 0; op < 16; op += 4) {
+        write(chip, part, 0x30 + op + slot, 0x01);
+        write(chip, part, 0x40 + op + slot, 0x00);
+        write(chip, part, 0x50 + op + slot, 0x1f);
+        write(chip, part, 0x80 + op + slot, 0x0f);
+    }
+    write(chip, part, 0xb0 + slot, 0x07);
+    write(chip, part, 0xa4 + slot, 0x22);
+    write(chip, part, 0xa0 + slot, 0x69);
+    write(chip, 0, 0x28, uint8_t(0xf0 | (part << 2) | slot));
+}
+
+struct peaks {
+    int32_t left = 0, right = 0, ssg = 0;
+};
+
+peaks render(ym2610& chip, uint32_t frames) {
+    peaks p;
+    for (uint32_t i = 0; i < frames; i++) {
+        int32_t out[3];
+        chip.generate(out, 1);
+        p.left = std::max(p.left, std::abs(out[0]));
+        p.right = std::max(p.right, std::abs(out[1]));
+        p.ssg = std::max(p.ssg, std::abs(out[2]));
+    }
+    return p;
+}
+
+TEST(ym2610_chip, fidelity_is_the_first_byte) {
+    recording_host host;
+    ym2610 chip(host, 0x36);
+    EXPECT_EQ(static_cast<void*>(&chip.fidelity), static_cast<void*>(&chip));
+    EXPECT_EQ(chip.fidelity, 2);
+    chip.update_prescale();
+    EXPECT_EQ(chip.sample_rate(8000000), 55555u);
+}
+
+TEST(ym2610_chip, builds_on_its_interface) {
+    recording_host host;
+    ym2610 chip(host, 0x36);
+    EXPECT_NE(host.engine, nullptr);
+}
+
+// Voices 0 and 3 are not fitted on this chip; 1, 2, 4 and 5 are.
+TEST(ym2610_chip, channel_mask_silences_unfitted_voices) {
+    const struct {
+        uint32_t voice;
+        bool sounds;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {4, true}, {5, true}};
+    for (const auto& c : cases) {
+        recording_host host;
+        ym2610 chip(host, 0x36);
+        play_voice(chip, c.voice);
+        peaks p = render(chip, 2000);
+        if (c.sounds) {
+            EXPECT_GT(p.left, 1000) << "voice " << c.voice;
+            EXPECT_EQ(p.left, p.right) << "voice " << c.voice << " is centred after reset";
+        } else {
+            EXPECT_EQ(p.left, 0) << "voice " << c.voice;
+            EXPECT_EQ(p.right, 0) << "voice " << c.voice;
+        }
+    }
+}
+
+TEST(ym2610_chip, pan_bits_select_the_sides) {
+    const struct {
+        uint8_t pan;
+        bool left, right;
+    } cases[] = {{0xc0, true, true}, {0x80, true, false}, {0x40, false, true}, {0x00, false, false}};
+    for (const auto& c : cases) {
+        recording_host host;
+        ym2610 chip(host, 0x36);
+        write(chip, 1, 0xb5, c.pan);
+        play_voice(chip, 4);
+        peaks p = render(chip, 1000);
+        EXPECT_EQ(p.left > 0, c.left) << std::hex << int(c.pan);
+        EXPECT_EQ(p.right > 0, c.right) << std::hex << int(c.pan);
+    }
+}
+
+TEST(ym2610_chip, reset_silences_and_clears_everything) {
+    recording_host host;
+    ym2610 chip(host, 0x36);
+    play_voice(chip, 1);
+    write(chip, 0, 0x00, 0x40); // SSG tone A
+    write(chip, 0, 0x08, 0x0f);
+    write(chip, 0, 0x07, 0x3e);
+    write(chip, 1, 0x01, 0x3f); // ADPCM-A voice 0 over the first 256 bytes
+    write(chip, 1, 0x08, 0xdf);
+    write(chip, 1, 0x00, 0x01);
+    peaks before = render(chip, 3000);
+    ASSERT_GT(before.left, 0);
+    ASSERT_GT(before.ssg, 0);
+    ASSERT_EQ(chip.read(2) & 1, 1) << "the ADPCM-A voice has ended";
+
+    chip.reset();
+    peaks after = render(chip, 3000);
+    EXPECT_EQ(after.left, 0);
+    EXPECT_EQ(after.right, 0);
+    EXPECT_EQ(after.ssg, 0);
+    EXPECT_EQ(chip.read(0), 0);
+    EXPECT_EQ(chip.read(2), 0);
+    for (uint8_t r = 0; r < 0x0e; r++) {
+        chip.write(0, r);
+        EXPECT_EQ(chip.read(1), 0) << "SSG register " << int(r);
+    }
+}
+
+TEST(ym2610_chip, register_reads) {
+    recording_host host;
+    ym2610 chip(host, 0x36);
+    // Offset 1 reads back the SSG register at the part A address.
+    for (uint8_t r = 0; r < 0x0e; r++) write(chip, 0, r, uint8_t(0x10 + r));
+    for (uint8_t r = 0; r < 0x0e; r++) {
+        chip.write(0, r);
+        EXPECT_EQ(chip.read(1), 0x10 + r);
+    }
+    // The I/O port registers come from the host, access class 0.
+    chip.write(0, 0x0f);
+    EXPECT_EQ(chip.read(1), 0xa1);
+    ASSERT_FALSE(host.reads.empty());
+    EXPECT_EQ(host.reads.back().first, access_class::io);
+    EXPECT_EQ(host.reads.back().second, 1u);
+    // Other registers, and offset 3, read 0.
+    write(chip, 0, 0x30, 0x55);
+    EXPECT_EQ(chip.read(1), 0);
+    EXPECT_EQ(chip.read(3), 0);
+    // Busy comes from the host.
+    host.busy = true;
+    EXPECT_EQ(chip.read(0), 0x80);
+}
+
+TEST(ym2610_chip, timers_are_requested_from_the_host) {
+    const struct {
+        uint8_t na_high, na_low, nb;
+        int32_t a_clocks, b_clocks;
+    } cases[] = {{0x00, 0, 0x00, 144 * 1024, 2304 * 256},
+                 {0xff, 3, 0xff, 144, 2304},
+                 {0x80, 1, 0x40, 144 * 511, 2304 * 192}};
+    for (const auto& c : cases) {
+        recording_host host;
+        ym2610 chip(host, 0x36);
+        write(chip, 0, 0x24, c.na_high);
+        write(chip, 0, 0x25, c.na_low);
+        write(chip, 0, 0x26, c.nb);
+        write(chip, 0, 0x27, 0x0f); // run and enable both
+        ASSERT_EQ(host.timers.size(), 2u);
+        EXPECT_EQ(host.timers[0].which, 0u);
+        EXPECT_EQ(host.timers[0].duration, c.a_clocks);
+        EXPECT_EQ(host.timers[1].which, 1u);
+        EXPECT_EQ(host.timers[1].duration, c.b_clocks);
+        write(chip, 0, 0x27, 0x0f); // still running: no new request
+        EXPECT_EQ(host.timers.size(), 2u);
+        write(chip, 0, 0x27, 0x00); // stop both
+        ASSERT_EQ(host.timers.size(), 4u);
+        EXPECT_EQ(host.timers[2].duration, -1);
+        EXPECT_EQ(host.timers[3].duration, -1);
+    }
+}
+
+TEST(ym2610_chip, timer_flags_status_and_interrupt) {
+    recording_host host;
+    ym2610 chip(host, 0x36);
+    write(chip, 0, 0x27, 0x07); // run A and B, flag A only
+    host.engine->timer_expired(0);
+    EXPECT_EQ(chip.read(0), 0x01);
+    ASSERT_FALSE(host.irq_changes.empty());
+    EXPECT_TRUE(host.irq_changes.back());
+    EXPECT_EQ(host.timers.back().which, 0u) << "timer A reloads";
+
+    host.engine->timer_expired(1); // B overflows with its flag disabled
+    EXPECT_EQ(chip.read(0), 0x01);
+
+    write(chip, 0, 0x27, 0x1f); // flag B too, reset flag A
+    EXPECT_EQ(chip.read(0), 0x00);
+    EXPECT_FALSE(host.irq_changes.back());
+    host.engine->timer_expired(1);
+    EXPECT_EQ(chip.read(0), 0x02);
+    write(chip, 0, 0x27, 0x2f);
+    EXPECT_EQ(chip.read(0), 0x00);
+}
+
+TEST(ym2610_chip, end_flags_masked_by_flag_control) {
+    recording_host host;
+    ym2610 chip(host, 0x36);
+    write(chip, 1, 0x00, 0x03); // ADPCM-A voices 0 and 1, one 256-byte block each
+    render(chip, 2000);
+    EXPECT_EQ(chip.read(2), 0x03);
+    write(chip, 0, 0x1c, 0x01); // clear and mask voice 0
+    EXPECT_EQ(chip.read(2), 0x02);
+    write(chip, 1, 0x00, 0x01);
+    render(chip, 2000);
+    EXPECT_EQ(chip.read(2), 0x02) << "a masked voice sets no flag";
+    write(chip, 0, 0x1c, 0x00);
+    write(chip, 1, 0x00, 0x01);
+    render(chip, 2000);
+    EXPECT_EQ(chip.read(2), 0x03);
+}
+
+TEST(ym2610_chip, sample_memory_access_classes) {
+    recording_host host;
+    ym2610 chip(host, 0x36);
+    write(chip, 1, 0x10, 0x34); // ADPCM-A voice 0 from 0x123400
+    write(chip, 1, 0x18, 0x12);
+    write(chip, 1, 0x20, 0x34);
+    write(chip, 1, 0x28, 0x12);
+    write(chip, 1, 0x00, 0x01);
+    write(chip, 0, 0x12, 0x78); // ADPCM-B from 0x567800, one nibble per sample
+    write(chip, 0, 0x13, 0x56);
+    write(chip, 0, 0x14, 0x78);
+    write(chip, 0, 0x15, 0x56);
+    write(chip, 0, 0x19, 0xff);
+    write(chip, 0, 0x1a, 0xff);
+    write(chip, 0, 0x10, 0x80);
+    render(chip, 10);
+    bool saw_a = false, saw_b = false;
+    for (const auto& r : host.reads) {
+        if (r.first == access_class::adpcm_a)
+            saw_a = saw_a || r.second == 0x123400;
+        else if (r.first == access_class::adpcm_b)
+            saw_b = saw_b || r.second == 0x567800;
+        else
+            ADD_FAILURE() << "unexpected access class " << int(r.first);
+    }
+    EXPECT_TRUE(saw_a);
+    EXPECT_TRUE(saw_b);
+}
+
+} // namespace

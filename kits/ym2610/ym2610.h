@@ -13,8 +13,9 @@
 
 class ym2610 {
   public:
-    // Output frames per FM sample setting; 2 = one frame per FM sample, the
-    // only one this chip model offers. Stays the object's first member.
+    // Output rate setting, applied by update_prescale: 2 = one output frame
+    // per FM sample (clock / 144), the only rate this model offers. Hosts
+    // reach it as the object's first byte, so it stays the first member.
     uint8_t fidelity = 2;
 
     // channel_mask: bit n set when FM voice n is fitted (0x36 on the YM2610).

@@ -222,6 +222,26 @@ TEST(ym2610_chip, timer_flags_status_and_interrupt) {
     EXPECT_EQ(chip.read(0), 0x00);
 }
 
+// In CSM mode each timer A overflow keys voice 2 on and straight off again.
+TEST(ym2610_chip, csm_keys_voice_2_on_timer_a) {
+    const struct {
+        uint8_t mode;
+        bool sounds;
+    } cases[] = {{0x81, true}, {0x01, false}, {0x41, false}};
+    for (const auto& c : cases) {
+        recording_host host;
+        ym2610 chip(host, 0x36);
+        play_voice(chip, 2);
+        write(chip, 0, 0x28, 0x02); // key off again: only CSM may sound it
+        for (uint8_t op = 0; op < 16; op += 4) write(chip, 0, 0x82 + op, 0x0f);
+        render(chip, 4000);
+        write(chip, 0, 0x27, c.mode);
+        EXPECT_EQ(render(chip, 100).left, 0) << std::hex << int(c.mode);
+        host.engine->timer_expired(0);
+        EXPECT_EQ(render(chip, 100).left > 0, c.sounds) << std::hex << int(c.mode);
+    }
+}
+
 TEST(ym2610_chip, end_flags_masked_by_flag_control) {
     recording_host host;
     ym2610 chip(host, 0x36);

@@ -38,9 +38,9 @@ TEST_P(reference_render, matches) {
                                   ? "exact"
                                   : ("differ at frame " + std::to_string(r.first_read_difference)).c_str());
     if (r.first_ssg_difference < 0)
-        std::printf(", SSG exact\n");
+        std::printf(", SSG exact (RMS error %.3f%%)\n", 100 * relative);
     else
-        std::printf(", SSG first differs at frame %lld, RMS error %.3f%%\n",
+        std::printf(", SSG first differs at frame %lld (RMS error %.3f%%)\n",
                     (long long)r.first_ssg_difference, 100 * relative);
 
     EXPECT_EQ(r.first_fm_difference, -1);

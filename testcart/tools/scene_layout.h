@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 namespace testcart {
@@ -186,7 +187,7 @@ inline constexpr auto sprites = [] {
 constexpr const sprite_column& sprite(int index) {
     for (const auto& s : sprites)
         if (s.index == index) return s;
-    throw "no such sprite";
+    throw std::out_of_range("no such sprite");
 }
 
 // The column's tile count as written to VRAM (a looping column fills all 32).

@@ -1,6 +1,7 @@
 // The ROM set as the generator writes it: names, sizes, the byte swap of the
 // program ROMs and the split of the sprite image into pairs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 

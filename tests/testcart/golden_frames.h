@@ -16,6 +16,8 @@ struct golden_frame {
     uint32_t crc;
 };
 
+// One row a line, as the regeneration prints them.
+// clang-format off
 inline constexpr golden_frame golden_frames[] = {
     {run_kind::scene, boot_frame, 0x2F41A15C},
     {run_kind::scene, still_frame, 0x1AC30EEC},
@@ -23,5 +25,6 @@ inline constexpr golden_frame golden_frames[] = {
     {run_kind::watchdog, reboot_frame, 0x71679F63},
     {run_kind::watchdog, restarted_frame, 0x12F76DFD},
 };
+// clang-format on
 
 } // namespace testcart

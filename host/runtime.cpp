@@ -28,10 +28,11 @@ constexpr uint64_t audio_frames_per_pull = 4096;
 
 uint32_t framebuffer[screen_width * screen_height];
 stereo_frame audio_frame[audio_frames_per_pull];
+// The loaded images live until the process ends.
+rom_set roms;
 
 // Everything but the ROM loading, in start-up order; -1 when the host cannot open.
-int start_machine(const options& opts, const game_descriptor* descriptor, rom_set& roms,
-                  const native_entry* entries, uint64_t entry_count, bool interpreter_only_mode) {
+int start_machine(const options& opts, const game_descriptor* descriptor, const native_entry* entries, uint64_t entry_count, bool interpreter_only_mode) {
     cart_memory_config config{roms.program, descriptor->program_rom_size, roms.system_rom, 1};
     if (memory_map_check_config(config) != 0) return -1;
     memory_map_init(config);
@@ -93,11 +94,10 @@ int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const
     if (parse_options(argc, argv, &opts) != 0) return 2;
     if (opts.input_path && load_input_script(opts.input_path) != 0) return 1;
 
-    rom_set roms{};
     if (load_rom_set(opts.rom_path, opts.bios_path, opts.bios_file, descriptor, &roms) != 0) return 1;
 
     const bool interpreter_only_mode = opts.interpreter_only || entry_count == 0;
-    if (start_machine(opts, descriptor, roms, entries, entry_count, interpreter_only_mode) != 0) return 1;
+    if (start_machine(opts, descriptor, entries, entry_count, interpreter_only_mode) != 0) return 1;
     std::fprintf(stderr, "[skelwyn] %s: %zu recompiled entry points%s\n", descriptor->short_name,
                  static_cast<size_t>(entry_count), interpreter_only_mode ? ", interpreter only" : "");
     power_on_reset();

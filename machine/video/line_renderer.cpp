@@ -48,8 +48,11 @@ void render_fix_line(int line, uint32_t* pixels) {
         const uint32_t* tile_colors = colors + (w >> 12) * 16;
         uint32_t* out = pixels + c * 8;
         for (int k = 0; k < 8; ++k) {
-            uint8_t p = source[k];
-            if (p) out[k] = tile_colors[p];
+            uint32_t p = source[k];
+            uint32_t color = tile_colors[p];
+            uint32_t under = out[k];
+            // A select rather than a branch, as for sprites.
+            out[k] = p ? color : under;
         }
     }
 }

@@ -1,15 +1,19 @@
 #include "host/host_outputs.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(host_outputs, window_run_is_refused_until_there_is_a_window) {
+TEST(host_outputs, window_run_is_refused_when_sdl_cannot_start) {
+    // A video driver that does not exist makes SDL's start-up fail on any machine.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(-1, host_open("title", 3, 0, 0, nullptr));
-    EXPECT_EQ("error: no window support in this build; use --headless\n",
-              testing::internal::GetCapturedStderr());
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(0u, err.rfind("error: SDL_Init: ", 0)) << err;
 }
 
 TEST(host_outputs, headless_frames_go_on_and_leave_the_input_alone) {

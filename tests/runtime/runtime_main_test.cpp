@@ -232,10 +232,64 @@ TEST_F(Runtime, RecordsScreenshotsWavAndVideoTogether) {
     EXPECT_EQ(probe, "h264,640,448,12\n");
 }
 
-TEST_F(Runtime, WindowedRunWithoutWindowSupportFails) {
-    const run_result r = run({"--rom-path", dir.string(), "--frames", "1"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << r.err;
+// The program under xvfb-run, which gives it an X server of its own, with
+// SDL's dummy sound driver in place of a sound card.
+run_result run_in_window(const std::vector<std::string>& args) {
+    int err_pipe[2], out_pipe[2];
+    if (pipe(err_pipe) != 0 || pipe(out_pipe) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err_pipe[1], 2);
+        dup2(out_pipe[1], 1);
+        close(err_pipe[0]);
+        close(out_pipe[0]);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        std::vector<std::string> copy = {"xvfb-run", "-a", SKELWYN_PROGRAM};
+        copy.insert(copy.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(err_pipe[1]);
+    close(out_pipe[1]);
+    return finish(pid, err_pipe[0], out_pipe[0]);
+}
+
+TEST_F(Runtime, WindowedRunShowsItsFramesAndEnds) {
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string wav = (dir / "window.wav").string();
+    const run_result r =
+        run_in_window({"--rom-path", dir.string(), "--frames", "5", "--scale", "1", "--wav", wav});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(startup_line), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[exec] native blocks"), std::string::npos) << "shutdown ran: " << r.err;
+    EXPECT_EQ(r.err.find("error: SDL_"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("warning: no sound"), std::string::npos) << r.err;
+    // The window run still hands every frame's sound to the WAV file.
+    EXPECT_EQ(fs::file_size(wav), 44u + 4u * (5u * 202752u / 216u));
+}
+
+TEST_F(Runtime, WindowedRunThatCannotOpenItsWindowFails) {
+    struct Case {
+        const char* video_driver;
+        std::string message;
+    };
+    // A driver that does not exist stops SDL itself; the dummy driver has no
+    // accelerated renderer.
+    const Case cases[] = {{"no-such-driver", "error: SDL_Init: "}, {"dummy", "error: SDL_CreateRenderer: "}};
+    for (const Case& c : cases) {
+        setenv("SDL_VIDEODRIVER", c.video_driver, 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const run_result r = run({"--rom-path", dir.string(), "--frames", "1"});
+        unsetenv("SDL_VIDEODRIVER");
+        EXPECT_EQ(r.exit_code, 1) << c.video_driver;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find(startup_line), std::string::npos) << "the run ends before it starts: " << r.err;
+    }
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+// A private X server for the window tests, so they run on machines without a
+// display. The server picks a free display number itself.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class xvfb_display {
+  public:
+    // Starts Xvfb with one 1920 x 1080 screen; `started()` tells whether it came up.
+    xvfb_display();
+    ~xvfb_display();
+    xvfb_display(const xvfb_display&) = delete;
+    xvfb_display& operator=(const xvfb_display&) = delete;
+
+    bool started() const { return !name_.empty(); }
+    // ":N", for DISPLAY.
+    const std::string& name() const { return name_; }
+    // Why the server is not there, when it is not.
+    const std::string& problem() const { return problem_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string problem_;
+};

@@ -84,9 +84,9 @@ struct sprite_draw {
 // bit 3 replaces the low 3 bits, bit 2 alone the low 2.
 constexpr uint32_t anim_keep[4] = {~0u, ~3u, ~7u, ~7u};
 
-// Steps 1-5 for all sprites: the first 96 that cover the line, in sprite
-// order. Selects instead of branches, since which sprites cover a line is
-// too irregular to predict.
+// The first 96 sprites that cover the line, in sprite order, with their
+// chain state. Selects instead of branches, since which sprites cover a line
+// is too irregular to predict.
 int sprite_find_covering(int line, sprite_cover* covers) {
     uint32_t x = 0, top = 0, height = 0, vs = 0, prev_hs = 0;
     int count = 0;
@@ -114,8 +114,8 @@ int sprite_find_covering(int line, sprite_cover* covers) {
     return count;
 }
 
-// Steps 8-15 of the column walk: which tile and row of the column the line
-// shows. Returns false when the tile number has no decoded tile.
+// The column walk: which tile and row of the column the line shows, and how
+// to draw it. Returns false when the tile number has no decoded tile.
 bool sprite_find_row(const sprite_cover& cover, const uint32_t* colors, sprite_draw& out) {
     uint32_t vs = cover.vs;
     // The lower half of a 32-tile column is the upper half mirrored.
@@ -150,10 +150,11 @@ bool sprite_find_row(const sprite_cover& cover, const uint32_t* colors, sprite_d
     return true;
 }
 
-// Steps 6-15: the draws of the line in sprite order.
+// The draws of the line in sprite order: covering sprites that are neither
+// parked nor showing an undecoded tile.
 int sprite_collect(int line, sprite_draw* draws) {
     const uint32_t* colors = palette_bgra[palette_bank];
-    sprite_cover covers[sprites_per_line + 1];
+    sprite_cover covers[sprites_per_line];
     int covering = sprite_find_covering(line, covers);
     int count = 0;
     for (int n = 0; n < covering; ++n) {

@@ -69,6 +69,7 @@ class routine_contract : public ::testing::Test {
         for (int64_t limit = slice; limit <= run_length; limit += slice) run_cpu_until(limit);
         if (mode == run_mode::verified) print_exec_stats();
         result.diagnostics = testing::internal::GetCapturedStderr();
+        on_device_call = nullptr; // it points into this run's result
         result.registers = cpu_registers_snapshot();
         result.ram.assign(work_ram, work_ram + sizeof work_ram);
         result.calls = device_calls;

@@ -286,6 +286,7 @@ TEST_F(Runtime, WindowedRunThatCannotOpenItsWindowFails) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         const run_result r = run({"--rom-path", dir.string(), "--frames", "1"});
         unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_AUDIODRIVER");
         EXPECT_EQ(r.exit_code, 1) << c.video_driver;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
         EXPECT_EQ(r.err.find(startup_line), std::string::npos) << "the run ends before it starts: " << r.err;

@@ -13,6 +13,12 @@ extern const uint8_t zcpu_cycles_ed[256];
 void zcpu_exec_main(zcpu_state& cpu, uint8_t opcode);
 void zcpu_exec_cb(zcpu_state& cpu, uint8_t opcode);
 void zcpu_exec_index(zcpu_state& cpu, uint8_t opcode, uint16_t& xy);
+// The bytes after a DD or FD prefix that the unprefixed group has counted:
+// a run of further prefixes, then the index group on the last one's register.
+// A run longer than the address space can only repeat forever; the step ends
+// after this many prefix bytes.
+constexpr uint32_t zcpu_prefix_run_limit = 65536;
+void zcpu_exec_prefixed(zcpu_state& cpu, uint8_t prefix);
 void zcpu_exec_index_cb(zcpu_state& cpu, uint8_t opcode, uint16_t address);
 void zcpu_exec_ed(zcpu_state& cpu, uint8_t opcode);
 void zcpu_take_interrupts(zcpu_state& cpu);

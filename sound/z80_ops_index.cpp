@@ -148,6 +148,41 @@ void zcpu_exec_index(zcpu_state& cpu, uint8_t opcode, uint16_t& xy) {
     }
 }
 
+// Takes back one refresh step for each prefix that fell back to the unprefixed group.
+static void zcpu_take_back_r(zcpu_state& cpu, uint32_t steps) {
+    cpu.r = uint8_t((cpu.r & 0x80) | ((cpu.r - steps) & 0x7F));
+}
+
+void zcpu_exec_prefixed(zcpu_state& cpu, uint8_t prefix) {
+    // A prefix followed by another falls back to the unprefixed group, which
+    // starts the next prefixed instruction: the index group's cost and refresh
+    // step, then the unprefixed group's, and one refresh step taken back once
+    // the instruction is done. Counted in a loop so that a ROM full of prefixes
+    // cannot nest calls.
+    uint32_t prefixes = 1;
+    uint8_t opcode = zcpu_fetch8(cpu);
+    while (opcode == 0xDD || opcode == 0xFD) {
+        if (prefixes == zcpu_prefix_run_limit) {
+            // The whole address space holds prefixes: end the step before this
+            // byte, each prefix so far a 4-T-state no-operation, so that time
+            // goes on and the host regains control.
+            cpu.pc = uint16_t(cpu.pc - 1);
+            cpu.cycles += zcpu_cycles_index[opcode];
+            zcpu_take_back_r(cpu, prefixes - 1);
+            return;
+        }
+        cpu.cycles += zcpu_cycles_index[opcode];
+        zcpu_step_r(cpu);
+        cpu.cycles += zcpu_cycles_main[opcode];
+        zcpu_step_r(cpu);
+        ++prefixes;
+        prefix = opcode;
+        opcode = zcpu_fetch8(cpu);
+    }
+    zcpu_exec_index(cpu, opcode, prefix == 0xDD ? cpu.ix : cpu.iy);
+    zcpu_take_back_r(cpu, prefixes - 1);
+}
+
 void zcpu_exec_index_cb(zcpu_state& cpu, uint8_t opcode, uint16_t address) {
     uint8_t value = zcpu_read8(cpu, address);
     unsigned n = (opcode >> 3) & 7;

@@ -360,7 +360,7 @@ void zcpu_exec_main(zcpu_state& cpu, uint8_t opcode) {
     case 0xDA: zcpu_jp_if(cpu, cpu.flag_c); break;                                              // JP C,nn
     case 0xDB: zcpu_in_n(cpu); break;                                                           // IN A,(n)
     case 0xDC: zcpu_call_if(cpu, cpu.flag_c); break;                                            // CALL C,nn
-    case 0xDD: zcpu_exec_index(cpu, zcpu_fetch8(cpu), cpu.ix); break;                           // DD prefix
+    case 0xDD: zcpu_exec_prefixed(cpu, 0xDD); break;                                            // DD prefix
     case 0xDE: cpu.a = zcpu_sub8(cpu, cpu.a, zcpu_fetch8(cpu), cpu.flag_c); break;              // SBC A,n
     case 0xDF: zcpu_call_to(cpu, 0x18); break;                                                  // RST 18h
     case 0xE0: zcpu_ret_if(cpu, !cpu.flag_pv); break;                                           // RET PO
@@ -392,7 +392,7 @@ void zcpu_exec_main(zcpu_state& cpu, uint8_t opcode) {
     case 0xFA: zcpu_jp_if(cpu, cpu.flag_s); break;                                              // JP M,nn
     case 0xFB: cpu.ei_delay = 1; break;                                                         // EI
     case 0xFC: zcpu_call_if(cpu, cpu.flag_s); break;                                            // CALL M,nn
-    case 0xFD: zcpu_exec_index(cpu, zcpu_fetch8(cpu), cpu.iy); break;                           // FD prefix
+    case 0xFD: zcpu_exec_prefixed(cpu, 0xFD); break;                                            // FD prefix
     case 0xFE: zcpu_cp8(cpu, zcpu_fetch8(cpu)); break;                                          // CP n
     case 0xFF: zcpu_call_to(cpu, 0x38); break;                                                  // RST 38h
     }

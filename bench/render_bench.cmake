@@ -5,5 +5,6 @@ skelwyn_bench(render_bench
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/video_controller.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/palette.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/tile_conversion.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../machine/video/sprite_controls.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/sprite_renderer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/line_renderer.cpp)

@@ -2,6 +2,9 @@
 #include "machine/video/line_renderer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
 
 #include "machine/video/palette.h"
 #include "machine/video/tiles.h"
@@ -21,6 +24,33 @@ uint32_t fix_bank_bits(int column, uint32_t map_row) {
     uint32_t b = fix_bank_words[(column / 6) * 32 + ((map_row - 1) & 0x1F)];
     uint32_t shift = 10 - 2 * (column % 6);
     return ((~(b >> shift)) & 3) << 12;
+}
+
+// Colour indices are 0-15: adding 0x7F to a byte sets its top bit exactly
+// when the index is not 0, without a carry into the next byte.
+bool fix_row_opaque(uint64_t row) {
+    constexpr uint64_t top_bits = 0x8080808080808080;
+    return ((row + 0x7F7F7F7F7F7F7F7F) & top_bits) == top_bits;
+}
+
+// A select rather than a branch, as for sprites: which pixels of a row with
+// transparent pixels are set is too irregular to predict.
+inline void fix_pixel(uint32_t p, const uint32_t* colors, uint32_t* out) {
+    uint32_t color = colors[p];
+    uint32_t under = *out;
+    *out = p ? color : under;
+}
+
+// The eight pixels of a tile row, unrolled.
+template <bool opaque> void fix_draw_row(const uint8_t* source, const uint32_t* colors, uint32_t* out) {
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+        if constexpr (opaque) {
+            ((out[k] = colors[source[k]]), ...);
+        } else {
+            (fix_pixel(source[k], colors, out + k), ...);
+        }
+    }
+    (std::make_index_sequence<8>{});
 }
 
 } // namespace
@@ -45,14 +75,17 @@ void render_fix_line(int line, uint32_t* pixels) {
         if (banked) tile |= fix_bank_bits(c, map_row);
         if (tile >= limit) continue;
         const uint8_t* source = tiles + tile * 64 + pixel_row * 8;
+        // The eight colour indices of the row at once: most cells of a fix
+        // layer are blank or fully opaque on a given row.
+        uint64_t row;
+        std::memcpy(&row, source, sizeof row);
+        if (row == 0) continue;
         const uint32_t* tile_colors = colors + (w >> 12) * 16;
         uint32_t* out = pixels + c * 8;
-        for (int k = 0; k < 8; ++k) {
-            uint32_t p = source[k];
-            uint32_t color = tile_colors[p];
-            uint32_t under = out[k];
-            // A select rather than a branch, as for sprites.
-            out[k] = p ? color : under;
+        if (fix_row_opaque(row)) {
+            fix_draw_row<true>(source, tile_colors, out);
+        } else {
+            fix_draw_row<false>(source, tile_colors, out);
         }
     }
 }

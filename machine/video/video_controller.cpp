@@ -17,6 +17,7 @@ uint8_t anim_counter;
 uint8_t video_timer_control;
 uint32_t video_timer_reload;
 int64_t video_timer_deadline = video_timer_off;
+uint64_t sprite_control_version;
 
 namespace {
 
@@ -81,11 +82,17 @@ uint16_t video_reg_read(uint32_t address) {
 void video_reg_write(uint32_t address, uint16_t value) {
     switch (address & 0xE) {
     case 0x0: vram_address = value; break;
-    case 0x2:
-        vram_selected() = value;
+    case 0x2: {
+        uint16_t& word = vram_selected();
+        // Games rewrite their sprite lists with the same values every frame;
+        // only a real change costs the renderer a rebuild.
+        bool control = (vram_address & 0x8000) && (vram_address & 0x7FF) < 0x600;
+        if (control && word != value) video_sprite_controls_changed();
+        word = value;
         vram_address =
             static_cast<uint16_t>(((vram_address + vram_modulo) & 0x7FFF) | (vram_address & 0x8000));
         break;
+    }
     case 0x4: vram_modulo = value; break;
     case 0x6:
         anim_speed = static_cast<uint8_t>(value >> 8);
@@ -113,7 +120,10 @@ void video_reset() {
     video_timer_control = 0;
     video_timer_reload = 0;
     video_timer_deadline = video_timer_off;
+    video_sprite_controls_changed();
 }
+
+void video_sprite_controls_changed() { ++sprite_control_version; }
 
 int64_t video_next_event_cycle() { return video_timer_deadline; }
 

@@ -16,6 +16,10 @@ extern uint8_t anim_counter;
 extern uint8_t video_timer_control;
 extern uint32_t video_timer_reload;
 extern int64_t video_timer_deadline;
+// Counts changes to the sprite control words (VRAM 0x8000-0x85FF: shrink,
+// vertical and horizontal words); the renderer keeps the chain state they
+// give and rebuilds it when the count moves.
+extern uint64_t sprite_control_version;
 
 uint16_t video_reg_read(uint32_t address);
 void video_reg_write(uint32_t address, uint16_t value);
@@ -23,3 +27,6 @@ void video_reset();
 int64_t video_next_event_cycle();
 void video_timer_expire();
 void video_vblank();
+// The data register and video_reset call this; code that writes the sprite
+// control words of vram[] directly must call it too.
+void video_sprite_controls_changed();

@@ -66,12 +66,14 @@ void put_sprite(int sprite, int x, int top, int height, int hs, int vs) {
     vram[0x8000 + sprite] = static_cast<uint16_t>(hs << 8 | vs);
     vram[0x8200 + sprite] = static_cast<uint16_t>(((512 - top) & 0x1FF) << 7 | height);
     vram[0x8400 + sprite] = static_cast<uint16_t>(x << 7);
+    video_sprite_controls_changed();
 }
 
 void put_chained(int sprite, int hs, int ignored_top, int ignored_height, int ignored_vs) {
     vram[0x8000 + sprite] = static_cast<uint16_t>(hs << 8 | ignored_vs);
     vram[0x8200 + sprite] = static_cast<uint16_t>(((512 - ignored_top) & 0x1FF) << 7 | 0x40 | ignored_height);
     vram[0x8400 + sprite] = static_cast<uint16_t>(200 << 7); // ignored too
+    video_sprite_controls_changed();
 }
 
 void put_tile(int sprite, int i, uint32_t number, uint16_t attributes) {

@@ -27,6 +27,8 @@ void render_world_setup();
 void render_world_teardown();
 
 // Places a sprite head: x, top line (0-511), height in tiles, shrinks.
+// put_sprite and put_chained write the control words directly, so they tell
+// the renderer through video_sprite_controls_changed.
 void put_sprite(int sprite, int x, int top, int height, int hs = 15, int vs = 255);
 // A sprite chained to the previous one, with its own horizontal shrink; the
 // y bits and height given are stored but must be ignored.

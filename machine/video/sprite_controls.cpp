@@ -1,5 +1,5 @@
-// The cached chain state of the sprites and the per-line search for the
-// sprites that cover a line.
+// The cached chain state of the sprites, the sprites near each band of lines
+// and the per-line search for the sprites that cover a line.
 #include "machine/video/sprite_controls.h"
 
 #include <algorithm>
@@ -17,6 +17,34 @@ sprite_control controls[sprite_count];
 int control_count;
 // The sprite_control_version the controls were built from; no version yet.
 uint64_t controls_version = UINT64_MAX;
+// Counts the rebuilds, so that the band lists can tell which one they are from.
+uint64_t controls_epoch;
+
+// The lines are cut into bands of 16; each band lists, in sprite order, the
+// controls of the sprites that cover at least one of its lines. A band is
+// listed when one of its lines is first drawn after a rebuild, so a picture
+// whose sprites change once a frame lists each band once a frame, and a line
+// examines only the sprites near it.
+constexpr int band_lines = 16;
+constexpr int band_count = 512 / band_lines;
+uint16_t band_controls[band_count][sprite_count];
+int band_size[band_count];
+uint64_t band_epoch[band_count]; // 0: never listed
+
+void sprite_band_build(uint32_t band) {
+    uint32_t first = band * band_lines;
+    int size = 0;
+    for (int n = 0; n < control_count; ++n) {
+        const sprite_control& c = controls[n];
+        // The covered lines, top to top + lines - 1 modulo 512, meet the
+        // band when the band starts inside them or they start inside the band.
+        bool meets = ((first - c.top) & 0x1FF) < c.lines || ((c.top - first) & 0x1FF) < band_lines;
+        band_controls[band][size] = static_cast<uint16_t>(n);
+        size += meets;
+    }
+    band_size[band] = size;
+    band_epoch[band] = controls_epoch;
+}
 
 // Sprites of height 0 cover no line and do not count, but they still carry
 // the chain's x and their horizontal shrink on to the next sprite.
@@ -46,15 +74,20 @@ void sprite_controls_rebuild() {
             static_cast<uint8_t>(hs),     static_cast<uint8_t>(x >= 320 && x <= 496)};
     }
     controls_version = sprite_control_version;
+    ++controls_epoch;
 }
 
 } // namespace
 
 int sprite_find_covering(int line, sprite_cover* covers) {
     if (controls_version != sprite_control_version) sprite_controls_rebuild();
+    uint32_t band = (static_cast<uint32_t>(line) & 0x1FF) / band_lines;
+    if (band_epoch[band] != controls_epoch) sprite_band_build(band);
+    const uint16_t* listed = band_controls[band];
+    int size = band_size[band];
     int count = 0;
-    for (int n = 0; n < control_count; ++n) {
-        const sprite_control& c = controls[n];
+    for (int n = 0; n < size; ++n) {
+        const sprite_control& c = controls[listed[n]];
         // The sprite covers the line exactly when the line lies less than
         // `lines` below its top, wrapping at 512. A store and a count rather
         // than a branch: which sprites cover a line is too irregular to predict.

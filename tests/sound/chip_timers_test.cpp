@@ -177,28 +177,29 @@ TEST(chip_timers, writes_render_first_so_a_change_lands_on_its_sample) {
     sound_fixture_roms roms;
     sound_start(roms);
     reference_chip reference;
-    // SSG tone on channel A from frame 500 on.
+    // SSG channel A with tone and noise off holds its volume as a level; the
+    // volume's address is written at frame 500, its data at frame 520.
+    chip_write(0, 0x07, 0x3F);
+    reference.write(0, 0x07, 0x3F);
     run_z80_until(72 * 500 + 30);
-    for (auto [reg, value] : {std::pair<uint8_t, uint8_t>{0x00, 0x40}, {0x07, 0x3E}, {0x08, 0x0F}}) {
-        chip_write(0, reg, value);
-        EXPECT_EQ(audio_frames_rendered, 500);
-    }
-    std::vector<stereo_frame> expected = reference.render(500);
-    reference.write(0, 0x00, 0x40);
-    reference.write(0, 0x07, 0x3E);
+    sound_port_write(sound_cpu, 0x04, 0x08);
+    EXPECT_EQ(audio_frames_rendered, 500);
+    run_z80_until(72 * 520 + 30);
+    sound_port_write(sound_cpu, 0x05, 0x0F);
+    EXPECT_EQ(audio_frames_rendered, 520);
+    std::vector<stereo_frame> expected = reference.render(520);
     reference.write(0, 0x08, 0x0F);
-    const std::vector<stereo_frame> tone = reference.render(300);
+    const std::vector<stereo_frame> tone = reference.render(280);
     expected.insert(expected.end(), tone.begin(), tone.end());
     run_z80_until(72 * 800);
     std::vector<stereo_frame> pulled(800);
     ASSERT_EQ(audio_pull(pulled.data(), 800), 800u);
-    bool any_sound = false;
     for (size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(pulled[i].left, expected[i].left) << i;
         ASSERT_EQ(pulled[i].right, expected[i].right) << i;
-        any_sound = any_sound || pulled[i].left != 0;
     }
-    EXPECT_TRUE(any_sound);
+    EXPECT_EQ(pulled[519].left, 0);
+    EXPECT_NE(pulled[520].left, 0) << "the level starts on the sample of the write";
 }
 
 // Timer A interrupts a halted Z80 in mode 1; the handler counts and re-arms
@@ -226,10 +227,11 @@ TEST(chip_timers, timer_interrupts_arrive_on_the_z80_clock) {
     // and taken in that step's check (13 cycles).
     std::vector<int64_t> entries;
     int64_t seen = z80_irq_entries;
-    for (int64_t t = 200; entries.size() < 20; ++t) {
+    for (int64_t t = 200; entries.size() < 20 && t < first + 21 * period; ++t) {
         run_z80_until(t);
         if (z80_irq_entries != seen) entries.push_back(z80_time), seen = z80_irq_entries;
     }
+    ASSERT_EQ(entries.size(), 20u);
     for (size_t k = 0; k < entries.size(); ++k) {
         const int64_t overflow = first + int64_t(k) * period;
         EXPECT_GE(entries[k], overflow + 4 + 13) << k;

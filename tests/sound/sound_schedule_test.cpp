@@ -48,6 +48,31 @@ TEST(sound_schedule, catch_up_runs_the_z80_to_a_third_of_the_cpu_clock) {
     EXPECT_EQ(z80_time, time_before);
 }
 
+TEST(sound_schedule, latch_access_and_program_switch_catch_the_z80_up_first) {
+    // The system program answers 0x99 after about 2,600 cycles.
+    sound_fixture_roms roms;
+    place(roms.system, 0x0000,
+          {0x06, 0xC8,             // ld b,200
+           0x10, 0xFE,             // djnz $
+           0x3E, 0x99, 0xD3, 0x0C, // ld a,0x99; out (0x0C),a
+           0x76, 0x18, 0xFD});     // halt; jr halt
+    const struct {
+        const char* name;
+        uint8_t (*operation)();
+    } cases[] = {
+        {"command write", [] { return sound_command_write(0x01), sound_reply; }},
+        {"reply read", [] { return sound_reply_read(); }},
+        {"switch to the cartridge program", [] { return select_sound_rom(0), sound_reply; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        sound_start(roms);
+        cpu_state.cycle_count = 3 * 5000;
+        EXPECT_EQ(k.operation(), 0x99);
+        EXPECT_GE(z80_time, 5000);
+    }
+}
+
 TEST(sound_schedule, first_frame_yields_938_frames_and_empties_the_ring) {
     sound_fixture_roms roms;
     sound_start(roms);

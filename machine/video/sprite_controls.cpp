@@ -1,5 +1,5 @@
-// The cached chain state of the sprites, the sprites near each band of lines
-// and the per-line search for the sprites that cover a line.
+// The cached chain state of the sprites and the sprites near each band of
+// lines.
 #include "machine/video/sprite_controls.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ uint64_t controls_epoch;
 // examines only the sprites near it.
 constexpr int band_lines = 16;
 constexpr int band_count = 512 / band_lines;
-uint16_t band_controls[band_count][sprite_count];
+const sprite_control* band_controls[band_count][sprite_count];
 int band_size[band_count];
 uint64_t band_epoch[band_count]; // 0: never listed
 
@@ -39,7 +39,7 @@ void sprite_band_build(uint32_t band) {
         // The covered lines, top to top + lines - 1 modulo 512, meet the
         // band when the band starts inside them or they start inside the band.
         bool meets = ((first - c.top) & 0x1FF) < c.lines || ((c.top - first) & 0x1FF) < band_lines;
-        band_controls[band][size] = static_cast<uint16_t>(n);
+        band_controls[band][size] = &c;
         size += meets;
     }
     band_size[band] = size;
@@ -67,11 +67,16 @@ void sprite_controls_rebuild() {
         }
         prev_hs = hs;
         if (height == 0) continue;
-        controls[control_count++] = {
-            static_cast<uint16_t>(j),     static_cast<uint16_t>(x),
-            static_cast<uint16_t>(top),   static_cast<uint16_t>(std::min(height, 32u) * 16),
-            static_cast<uint8_t>(height), static_cast<uint8_t>(vs),
-            static_cast<uint8_t>(hs),     static_cast<uint8_t>(x >= 320 && x <= 496)};
+        sprite_control& c = controls[control_count++];
+        c.map = static_cast<uint16_t>(j * 64);
+        c.zoom = static_cast<uint16_t>(vs * 256);
+        c.x = static_cast<uint16_t>(x);
+        c.top = static_cast<uint16_t>(top);
+        c.lines = static_cast<uint16_t>(std::min(height, 32u) * 16);
+        c.height = static_cast<uint8_t>(height);
+        c.vs = static_cast<uint8_t>(vs);
+        c.hs = static_cast<uint8_t>(hs);
+        c.parked = x >= 320 && x <= 496;
     }
     controls_version = sprite_control_version;
     ++controls_epoch;
@@ -79,23 +84,9 @@ void sprite_controls_rebuild() {
 
 } // namespace
 
-int sprite_find_covering(int line, sprite_cover* covers) {
+sprite_candidates sprite_candidates_for_line(int line) {
     if (controls_version != sprite_control_version) sprite_controls_rebuild();
     uint32_t band = (static_cast<uint32_t>(line) & 0x1FF) / band_lines;
     if (band_epoch[band] != controls_epoch) sprite_band_build(band);
-    const uint16_t* listed = band_controls[band];
-    int size = band_size[band];
-    int count = 0;
-    for (int n = 0; n < size; ++n) {
-        const sprite_control& c = controls[listed[n]];
-        // The sprite covers the line exactly when the line lies less than
-        // `lines` below its top, wrapping at 512. A store and a count rather
-        // than a branch: which sprites cover a line is too irregular to predict.
-        uint32_t d = (static_cast<uint32_t>(line) - c.top) & 0x1FF;
-        covers[count] = {&c, d};
-        count += d < c.lines;
-        // Sprites after the 96th covering one are not examined.
-        if (count == sprites_per_line) break;
-    }
-    return count;
+    return {band_controls[band], band_size[band]};
 }

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 struct sprite_control {
-    uint16_t sprite;
+    uint16_t map;   // first VRAM word of the sprite's tile map: sprite x 64
+    uint16_t zoom;  // first byte of the vertical shrink's zoom table row: vs x 256
     uint16_t x;     // after the chain, 0-511
     uint16_t top;   // first line, 0-511
     uint16_t lines; // lines covered from top: min(height, 32) x 16
@@ -16,13 +17,13 @@ struct sprite_control {
     uint8_t parked; // x 320-496: counts toward the limit but is not drawn
 };
 
-// A sprite that covers a line: its control and line - top, modulo 512.
-struct sprite_cover {
-    const sprite_control* control;
-    uint32_t d;
-};
-
 constexpr int sprites_per_line = 96;
 
-// The first 96 sprites that cover the line, in sprite order.
-int sprite_find_covering(int line, sprite_cover* covers);
+// The sprites that may cover a line, in sprite order: all that do, and a few
+// near the line that do not.
+struct sprite_candidates {
+    const sprite_control* const* controls;
+    int count;
+};
+
+sprite_candidates sprite_candidates_for_line(int line);

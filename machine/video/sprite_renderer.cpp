@@ -103,14 +103,24 @@ struct sprite_draw {
 // bit 3 replaces the low 3 bits, bit 2 alone the low 2.
 constexpr uint32_t anim_keep[4] = {~0u, ~3u, ~7u, ~7u};
 
-// The column walk: which tile and row of the column the line shows, and how
-// to draw it. Returns false when the tile number has no decoded tile.
-bool sprite_find_row(const sprite_cover& cover, const uint32_t* colors, sprite_draw& out) {
-    const sprite_control& control = *cover.control;
+// What the column walk reads besides the sprite, the same for the whole line.
+struct sprite_sources {
+    const uint8_t* pixels;
+    const uint32_t* colors; // the bank's 4,096 colours
+    uint64_t tile_count;
+    uint32_t tile_mask;
+    uint32_t anim;
+};
+
+// The column walk: which tile and row of the column the line shows (d lines
+// below the sprite's top, modulo 512), and how to draw it. Returns false when
+// the tile number has no decoded tile.
+bool sprite_find_row(const sprite_control& control, uint32_t d, const sprite_sources& from,
+                     sprite_draw& out) {
     uint32_t vs = control.vs;
     // The lower half of a 32-tile column is the upper half mirrored.
-    uint32_t lower = (cover.d >> 8) & 1;
-    uint32_t u = (cover.d & 0xFF) ^ (lower * 0xFF);
+    uint32_t lower = d >> 8;
+    uint32_t u = (d ^ (0 - lower)) & 0xFF;
     if (control.height > 32) {
         // Looping column: repeats every 2 x vs + 2 lines, its second half mirrored.
         u %= 2 * vs + 2;
@@ -119,20 +129,20 @@ bool sprite_find_row(const sprite_cover& cover, const uint32_t* colors, sprite_d
             lower ^= 1;
         }
     }
-    uint32_t z = zoom_table[vs * 256 + u];
-    uint32_t tile_index = (z >> 4) ^ (lower * 0x1F);
-    uint32_t tile_row = (z & 0xF) ^ (lower * 0xF);
-    const uint16_t* map = vram + control.sprite * 64 + tile_index * 2;
+    uint32_t z = zoom_table[control.zoom + u];
+    uint32_t mirror = 0 - lower;
+    uint32_t tile_index = ((z >> 4) ^ mirror) & 0x1F;
+    const uint16_t* map = vram + control.map + tile_index * 2;
     uint32_t attributes = map[1];
     uint32_t number = map[0] | (attributes & 0xF0) << 12;
     uint32_t keep = anim_keep[(attributes >> 2) & 3];
-    number = ((number & keep) | (anim_counter & ~keep)) & sprite_tile_mask;
+    number = ((number & keep) | (from.anim & ~keep)) & from.tile_mask;
     // A mask wider than the tile set must not read past the decoded tiles.
-    if (number >= sprite_tile_count) return false;
+    if (number >= from.tile_count) return false;
     // The vertical flip turns the rows of this tile only.
-    tile_row ^= ((attributes >> 1) & 1) * 0xF;
-    out.source = sprite_pixels + static_cast<uint64_t>(number) * 256 + tile_row * 16;
-    out.colors = colors + (attributes >> 8) * 16;
+    uint32_t tile_row = (z ^ mirror ^ (0 - ((attributes >> 1) & 1))) & 0xF;
+    out.source = from.pixels + static_cast<uint64_t>(number) * 256 + tile_row * 16;
+    out.colors = from.colors + (attributes >> 8) * 16;
     out.x = control.x;
     out.shape = control.hs * 2u + (attributes & 1);
     return true;
@@ -141,14 +151,23 @@ bool sprite_find_row(const sprite_cover& cover, const uint32_t* colors, sprite_d
 // The draws of the line in sprite order: covering sprites that are neither
 // parked nor showing an undecoded tile.
 int sprite_collect(int line, sprite_draw* draws) {
-    const uint32_t* colors = palette_bgra[palette_bank];
-    sprite_cover covers[sprites_per_line];
-    int covering = sprite_find_covering(line, covers);
+    const sprite_sources from = {sprite_pixels, palette_bgra[palette_bank], sprite_tile_count,
+                                 sprite_tile_mask, anim_counter};
+    sprite_candidates near = sprite_candidates_for_line(line);
+    int covering = 0;
     int count = 0;
-    for (int n = 0; n < covering; ++n) {
+    for (int n = 0; n < near.count; ++n) {
+        const sprite_control& control = *near.controls[n];
+        // The sprite covers the line when the line lies less than `lines`
+        // below its top, wrapping at 512.
+        uint32_t d = (static_cast<uint32_t>(line) - control.top) & 0x1FF;
+        if (d >= control.lines) continue;
+        // The 97th covering sprite ends the line: neither it nor any later
+        // one is examined.
+        if (++covering > sprites_per_line) break;
         // Parked sprites count toward the limit but draw nothing.
-        if (covers[n].control->parked) continue;
-        if (!sprite_find_row(covers[n], colors, draws[count])) continue;
+        if (control.parked) continue;
+        if (!sprite_find_row(control, d, from, draws[count])) continue;
         // The rows come from anywhere in a large tile set: asking for all of
         // them before drawing lets the cache misses overlap.
         __builtin_prefetch(draws[count].source);

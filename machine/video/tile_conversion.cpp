@@ -1,6 +1,7 @@
 // Start-up decoding of the planar sprite and fix tile ROMs into one colour
 // index a byte, the fix-layer source switch and the zoom table copy.
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,12 +43,29 @@ constexpr std::array<uint64_t, 256> plane_spread = make_plane_spread();
 void decode_sprite_half(const uint8_t* planes, uint8_t* out) {
     uint64_t pixels = plane_spread[planes[0]] | plane_spread[planes[2]] << 1 | plane_spread[planes[1]] << 2 |
                       plane_spread[planes[3]] << 3;
-    for (int k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(pixels >> (8 * k));
+    // Byte k of the value is pixel k.
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &pixels, sizeof pixels);
+    } else {
+        for (int k = 0; k < 8; ++k) out[k] = static_cast<uint8_t>(pixels >> (8 * k));
+    }
 }
 
+bool sprite_source_blank(const uint8_t* src) {
+    uint64_t any = 0;
+    for (uint64_t i = 0; i < sprite_source_bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, src + i, sizeof word);
+        any |= word;
+    }
+    return any == 0;
+}
+
+// Zeroed, so that blank tiles need no writing: the pages behind an empty
+// stretch of a large sprite image are then never touched.
 void* allocate_tiles(uint64_t bytes) {
     // A zero-sized buffer still gets a distinct pointer so that it can be freed.
-    return std::malloc(bytes ? bytes : 1);
+    return std::calloc(bytes ? bytes : 1, 1);
 }
 
 } // namespace
@@ -80,6 +98,7 @@ void convert_sprite_tiles(const uint8_t* data, uint64_t size) {
     sprite_pixels = static_cast<uint8_t*>(allocate_tiles(count * sprite_tile_bytes));
     for (uint64_t t = 0; t < count; ++t) {
         const uint8_t* src = data + t * sprite_source_bytes;
+        if (sprite_source_blank(src)) continue;
         uint8_t* dst = sprite_pixels + t * sprite_tile_bytes;
         // The left half of a row sits in the second 64 bytes of the tile.
         for (int r = 0; r < 16; ++r) {

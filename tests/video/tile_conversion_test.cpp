@@ -46,6 +46,28 @@ TEST(SpriteTiles, DecodePlanesIntoIndices) {
     sprite_pixels = nullptr;
 }
 
+// Blank tiles are left as the zeroed buffer has them; a single set source
+// byte anywhere in a tile must still have it decoded.
+TEST(SpriteTiles, EverySourceByteAloneMakesTheTileDecoded) {
+    for (int b = 0; b < 128; ++b) {
+        std::vector<uint8_t> source(3 * 128, 0);
+        source[128 + b] = 0xFF;
+        convert_sprite_tiles(source.data(), source.size());
+        int set = 0;
+        for (int p = 0; p < 3 * 256; ++p) {
+            bool in_tile_1 = p >= 256 && p < 512;
+            if (sprite_pixels[p] != 0) {
+                EXPECT_TRUE(in_tile_1) << "source byte " << b << ": decoded byte " << p;
+                ++set;
+            }
+        }
+        // One plane byte gives one colour bit to eight pixels of a half-row.
+        EXPECT_EQ(set, 8) << "source byte " << b;
+    }
+    std::free(sprite_pixels);
+    sprite_pixels = nullptr;
+}
+
 struct fix_decode_case {
     int offset;
     uint8_t value;

@@ -70,33 +70,13 @@ inline void sprite_pixel(uint32_t c, const uint32_t* colors, uint32_t* out) {
     *out = c ? color : under;
 }
 
-// A tile row wholly on screen, for one shrink value and flip: the source
-// index of every drawn pixel is a constant and the loop is unrolled.
-template <int hs, int flip>
-void sprite_draw_shape(const uint8_t* source, const uint32_t* colors, uint32_t* out) {
-    constexpr shrink_sources sources = make_shrink_sources(hs);
-    [&]<std::size_t... n>(std::index_sequence<n...>) {
-        (sprite_pixel(source[sources.index[flip][n]], colors, out + n), ...);
-    }
-    (std::make_index_sequence<hs + 1>{});
-}
-
-using shape_drawer = void (*)(const uint8_t* source, const uint32_t* colors, uint32_t* out);
-
-template <std::size_t... shape>
-constexpr std::array<shape_drawer, 32> make_shape_drawers(std::index_sequence<shape...>) {
-    return {&sprite_draw_shape<shape / 2, shape % 2>...};
-}
-
-// Indexed by hs x 2 + horizontal flip.
-constexpr std::array<shape_drawer, 32> shape_drawers = make_shape_drawers(std::make_index_sequence<32>{});
-
 // What one line draws of a sprite, found by the column walk.
 struct sprite_draw {
     const uint8_t* source;  // the 16 decoded pixels of the tile row
     const uint32_t* colors; // the sprite's 16 colours
+    const uint8_t* order;   // source index of each drawn pixel
     uint32_t x;
-    uint32_t shape; // hs x 2 + horizontal flip
+    uint32_t width; // hs + 1
 };
 
 // The tile-number bits that auto-animation keeps, by attribute bits 2-3:
@@ -143,8 +123,9 @@ bool sprite_find_row(const sprite_control& control, uint32_t d, const sprite_sou
     uint32_t tile_row = (z ^ mirror ^ (0 - ((attributes >> 1) & 1))) & 0xF;
     out.source = from.pixels + static_cast<uint64_t>(number) * 256 + tile_row * 16;
     out.colors = from.colors + (attributes >> 8) * 16;
+    out.order = shrink_source_table[control.hs].index[attributes & 1];
     out.x = control.x;
-    out.shape = control.hs * 2u + (attributes & 1);
+    out.width = control.hs + 1u;
     return true;
 }
 
@@ -177,17 +158,21 @@ int sprite_collect(int line, sprite_draw* draws) {
 }
 
 void sprite_draw_row(const sprite_draw& draw, uint32_t* pixels) {
-    uint32_t hs = draw.shape >> 1;
-    if (draw.x + hs < screen_width) {
-        shape_drawers[draw.shape](draw.source, draw.colors, pixels + draw.x);
+    // Copies, so that the stores to the row cannot alias them.
+    const uint8_t* source = draw.source;
+    const uint8_t* order = draw.order;
+    const uint32_t* colors = draw.colors;
+    uint32_t width = draw.width;
+    if (draw.x + width <= screen_width) {
+        uint32_t* out = pixels + draw.x;
+        for (uint32_t n = 0; n < width; ++n) sprite_pixel(source[order[n]], colors, out + n);
         return;
     }
     // Crosses the right edge or starts left of the screen (x 497-511) and wraps at 512.
-    const uint8_t* order = shrink_source_table[hs].index[draw.shape & 1];
     uint32_t px = draw.x;
-    for (uint32_t n = 0; n <= hs; ++n) {
-        uint32_t c = draw.source[order[n]];
-        if (c && px < screen_width) pixels[px] = draw.colors[c];
+    for (uint32_t n = 0; n < width; ++n) {
+        uint32_t c = source[order[n]];
+        if (c && px < screen_width) pixels[px] = colors[c];
         px = (px + 1) & 0x1FF;
     }
 }

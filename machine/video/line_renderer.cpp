@@ -53,29 +53,17 @@ template <bool opaque> void fix_draw_row(const uint8_t* source, const uint32_t* 
     (std::make_index_sequence<8>{});
 }
 
-} // namespace
-
-// Out of line: link-time inlining into the host's frame loop, a function the
-// compiler sees run once, costs the loops here their vector code.
-[[gnu::noinline]] void render_line(int row, uint32_t* pixels) {
-    uint32_t backdrop = palette_bgra[palette_bank][4095];
-    for (int x = 0; x < screen_width; ++x) pixels[x] = backdrop;
-    int line = row + first_visible_line;
-    render_sprite_line(line, pixels);
-    render_fix_line(line, pixels);
-}
-
-void render_fix_line(int line, uint32_t* pixels) {
+// One pixel row of the 40 columns; the bank bits are a separate copy so that
+// the usual unbanked row tests nothing for them.
+template <bool banked>
+void fix_draw_line(int line, const uint8_t* tiles, uint64_t limit, const uint32_t* colors, uint32_t* pixels) {
     uint32_t map_row = static_cast<uint32_t>(line) >> 3;
     uint32_t pixel_row = static_cast<uint32_t>(line) & 7;
-    const uint32_t* colors = palette_bgra[palette_bank];
-    const uint8_t* tiles = fix_from_system_rom ? fix_pixels_system : fix_pixels_cart;
-    uint64_t limit = fix_from_system_rom ? system_fix_tiles : fix_tile_count;
-    bool banked = !fix_from_system_rom && fix_banking && fix_bank_type == 1;
+    const uint16_t* map = fix_map + map_row;
     for (int c = 0; c < fix_columns; ++c) {
-        uint32_t w = fix_map[c * 32 + map_row];
+        uint32_t w = map[c * 32];
         uint32_t tile = w & 0xFFF;
-        if (banked) tile |= fix_bank_bits(c, map_row);
+        if constexpr (banked) tile |= fix_bank_bits(c, map_row);
         if (tile >= limit) continue;
         const uint8_t* source = tiles + tile * 64 + pixel_row * 8;
         // The eight colour indices of the row at once: most cells of a fix
@@ -90,5 +78,28 @@ void render_fix_line(int line, uint32_t* pixels) {
         } else {
             fix_draw_row<false>(source, tile_colors, out);
         }
+    }
+}
+
+} // namespace
+
+// Out of line: link-time inlining into the host's frame loop, a function the
+// compiler sees run once, costs the loops here their vector code.
+[[gnu::noinline]] void render_line(int row, uint32_t* pixels) {
+    uint32_t backdrop = palette_bgra[palette_bank][4095];
+    for (int x = 0; x < screen_width; ++x) pixels[x] = backdrop;
+    int line = row + first_visible_line;
+    render_sprite_line(line, pixels);
+    render_fix_line(line, pixels);
+}
+
+void render_fix_line(int line, uint32_t* pixels) {
+    const uint32_t* colors = palette_bgra[palette_bank];
+    if (fix_from_system_rom) {
+        fix_draw_line<false>(line, fix_pixels_system, system_fix_tiles, colors, pixels);
+    } else if (fix_banking && fix_bank_type == 1) {
+        fix_draw_line<true>(line, fix_pixels_cart, fix_tile_count, colors, pixels);
+    } else {
+        fix_draw_line<false>(line, fix_pixels_cart, fix_tile_count, colors, pixels);
     }
 }

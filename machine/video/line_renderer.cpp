@@ -1,7 +1,6 @@
 // One visible line: the backdrop, the sprites, then the 40-column fix layer.
 #include "machine/video/line_renderer.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>

@@ -1,9 +1,7 @@
-// The sprite part of a line: 381 sprites examined in order, chains, the
-// 96-per-line limit, vertical shrink through the zoom table and horizontal
-// shrink through fixed pixel masks.
+// The sprite part of a line: the sprites near the line examined in order,
+// the 96-per-line limit, vertical shrink through the zoom table and
+// horizontal shrink through fixed pixel masks.
 #include <array>
-#include <cstddef>
-#include <utility>
 
 #include "machine/video/line_renderer.h"
 #include "machine/video/palette.h"
@@ -13,7 +11,7 @@
 
 // Each row adds one pixel to the row above, in the order
 // 8, 4, 12, 2, 14, 6, 10, 0, 9, 3, 15, 7, 13, 1, 11, 5.
-constexpr uint8_t sprite_shrink_masks[16][16] = {
+const uint8_t sprite_shrink_masks[16][16] = {
     // pixel 0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15
     {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, // hs 0
     {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, // hs 1
@@ -42,33 +40,21 @@ struct shrink_sources {
     uint8_t index[2][16]; // [flip][drawn pixel]
 };
 
-constexpr shrink_sources make_shrink_sources(int hs) {
-    shrink_sources sources{};
-    int n = 0;
-    for (int k = 0; k < 16; ++k) {
-        if (!sprite_shrink_masks[hs][k]) continue;
-        sources.index[0][n] = static_cast<uint8_t>(k);
-        sources.index[1][n] = static_cast<uint8_t>(15 - k);
-        ++n;
+std::array<shrink_sources, 16> make_shrink_sources() {
+    std::array<shrink_sources, 16> table{};
+    for (int hs = 0; hs < 16; ++hs) {
+        int n = 0;
+        for (int k = 0; k < 16; ++k) {
+            if (!sprite_shrink_masks[hs][k]) continue;
+            table[hs].index[0][n] = static_cast<uint8_t>(k);
+            table[hs].index[1][n] = static_cast<uint8_t>(15 - k);
+            ++n;
+        }
     }
-    return sources;
+    return table;
 }
 
-template <std::size_t... hs>
-constexpr std::array<shrink_sources, 16> make_shrink_source_table(std::index_sequence<hs...>) {
-    return {make_shrink_sources(hs)...};
-}
-
-constexpr std::array<shrink_sources, 16> shrink_source_table =
-    make_shrink_source_table(std::make_index_sequence<16>{});
-
-// A select rather than a branch: transparency in tile data is too irregular
-// for branch prediction.
-inline void sprite_pixel(uint32_t c, const uint32_t* colors, uint32_t* out) {
-    uint32_t color = colors[c];
-    uint32_t under = *out;
-    *out = c ? color : under;
-}
+const std::array<shrink_sources, 16> shrink_source_table = make_shrink_sources();
 
 // What one line draws of a sprite, found by the column walk.
 struct sprite_draw {
@@ -165,7 +151,14 @@ void sprite_draw_row(const sprite_draw& draw, uint32_t* pixels) {
     uint32_t width = draw.width;
     if (draw.x + width <= screen_width) {
         uint32_t* out = pixels + draw.x;
-        for (uint32_t n = 0; n < width; ++n) sprite_pixel(source[order[n]], colors, out + n);
+        for (uint32_t n = 0; n < width; ++n) {
+            uint32_t c = source[order[n]];
+            uint32_t color = colors[c];
+            uint32_t under = out[n];
+            // A select rather than a branch: transparency in tile data is
+            // too irregular for branch prediction.
+            out[n] = c ? color : under;
+        }
         return;
     }
     // Crosses the right edge or starts left of the screen (x 497-511) and wraps at 512.

@@ -107,6 +107,7 @@ void build_busy_vram() {
     }
     for (int cell = 0; cell < 40 * 32; ++cell)
         vram[0x7000 + cell] = static_cast<uint16_t>((random_u32() & 0xF) << 12 | random_in(1, 4095));
+    // Written past the data register, so the renderer is told.
     video_sprite_controls_changed();
 }
 

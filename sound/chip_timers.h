@@ -28,6 +28,12 @@ extern int64_t ym_key_writes;  // data writes to part A register 0x28
 int64_t ym_timer_a_period();
 int64_t ym_timer_b_period();
 
+// The earliest z80_time at which either timer overflows; until then
+// update_ym_timers changes nothing.
+inline int64_t ym_timer_next_overflow() {
+    return timer_a_deadline < timer_b_deadline ? timer_a_deadline : timer_b_deadline;
+}
+
 // Clears the shadow and stops both timers.
 void chip_timers_reset();
 // Brings both timers up to z80_time, setting the flags their enable bits allow.

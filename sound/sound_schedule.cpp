@@ -1,5 +1,6 @@
 #include "sound/sound_schedule.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@ constexpr uint64_t ring_index_mask = audio_ring_frames - 1;
 constexpr int64_t trace_every_frames = 60;
 constexpr uint16_t irq_entry = 0x0038;
 constexpr uint16_t nmi_entry = 0x0066;
+constexpr int64_t halted_step = zcpu_halted_step_cycles;
 
 int64_t current_frame() { return cpu_state.cycle_count / frame_cycles; }
 
@@ -87,14 +89,23 @@ void audio_catch_up() {
     while (z80_time < target) {
         // The timer flags are the Z80's interrupt request, held as a level.
         sound_cpu.irq_line = (ym_shadow[ym_shadow_status] & 3) ? 1 : 0;
-        const uint16_t pc_before = sound_cpu.pc;
-        const uint32_t cycles_before = sound_cpu.cycles;
-        zcpu_run_instruction(sound_cpu);
-        if (sound_cpu.pc == irq_entry && pc_before != irq_entry) ++z80_irq_entries;
-        if (sound_cpu.pc == nmi_entry && pc_before != nmi_entry) ++z80_nmi_entries;
-        // The counter wraps; the difference does not.
-        z80_time += uint32_t(sound_cpu.cycles - cycles_before);
-        update_ym_timers();
+        if (zcpu_halt_holds(sound_cpu)) {
+            // Nothing but a timer overflow can change the halt before the
+            // target: take every step up to the first one that reaches either.
+            const int64_t until = std::min(target, ym_timer_next_overflow());
+            const int64_t steps = until > z80_time ? (until - z80_time + halted_step - 1) / halted_step : 1;
+            zcpu_run_halted_steps(sound_cpu, uint64_t(steps));
+            z80_time += steps * halted_step;
+        } else {
+            const uint16_t pc_before = sound_cpu.pc;
+            const uint32_t cycles_before = sound_cpu.cycles;
+            zcpu_run_instruction(sound_cpu);
+            if (sound_cpu.pc == irq_entry && pc_before != irq_entry) ++z80_irq_entries;
+            if (sound_cpu.pc == nmi_entry && pc_before != nmi_entry) ++z80_nmi_entries;
+            // The counter wraps; the difference does not.
+            z80_time += uint32_t(sound_cpu.cycles - cycles_before);
+        }
+        if (z80_time >= ym_timer_next_overflow()) update_ym_timers();
     }
 }
 

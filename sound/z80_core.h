@@ -52,3 +52,17 @@ void zcpu_reset(zcpu_state& cpu);
 void zcpu_run_instruction(zcpu_state& cpu);
 // Latches an NMI; the caller raises it once per rising edge of its line.
 void zcpu_raise_nmi(zcpu_state& cpu);
+
+// A halted step that nothing ends (no NMI latched, no EI still pending, no
+// maskable interrupt taken) is a NOP that fetches nothing: it moves only the
+// clock and the refresh counter, so any number of them can be taken at once.
+inline bool zcpu_halt_holds(const zcpu_state& cpu) {
+    return cpu.halted && !cpu.ei_delay && !cpu.nmi_pending && !(cpu.iff1 && cpu.irq_line);
+}
+constexpr uint32_t zcpu_halted_step_cycles = 4;
+// Takes `steps` halted steps while zcpu_halt_holds; the same end state as
+// that many calls of zcpu_run_instruction.
+inline void zcpu_run_halted_steps(zcpu_state& cpu, uint64_t steps) {
+    cpu.cycles += uint32_t(steps * zcpu_halted_step_cycles);
+    cpu.r = uint8_t((cpu.r & 0x80) | ((cpu.r + steps) & 0x7F));
+}

@@ -53,13 +53,19 @@ uint32_t advance(uint32_t& count, uint32_t period, uint32_t steps) {
 } // namespace
 
 void ssg_unit::plan_next_event() {
-    // Only counters that can change the output bound the quiet stretch.
+    // Only counters that can change the output bound the quiet stretch: a
+    // channel at level 0 is silent whatever its tone and noise do, and a
+    // holding envelope no longer moves.
     uint8_t mixer = regs[7];
     uint32_t next = ~0u;
-    for (int c = 0; c < 3; c++)
+    bool noise_heard = false;
+    for (int c = 0; c < 3; c++) {
+        if (!(regs[8 + c] & 0x1f)) continue;
         if (!(mixer & (1 << c))) next = std::min(next, steps_to_fire(tone_count[c], tone_period[c]));
-    if ((mixer & 0x38) != 0x38) next = std::min(next, steps_to_fire(noise_count, noise_period));
-    if ((regs[8] | regs[9] | regs[10]) & 0x10)
+        if (!(mixer & (8 << c))) noise_heard = true;
+    }
+    if (noise_heard) next = std::min(next, steps_to_fire(noise_count, noise_period));
+    if (((regs[8] | regs[9] | regs[10]) & 0x10) && !envelope_holding)
         next = std::min(next, steps_to_fire(envelope_count, envelope_period));
     next_event = std::min(next, 1u << 16);
 }

@@ -14,6 +14,16 @@ class ssg_unit {
         if (++pending == next_event) fire_events();
         return output;
     }
+    // Advances `n` steps and returns the sum of what step() would have returned.
+    int32_t steps(uint32_t n) {
+        if (pending + n < next_event) {
+            pending += n;
+            return int32_t(n) * output;
+        }
+        int32_t sum = 0;
+        for (uint32_t i = 0; i < n; i++) sum += step();
+        return sum;
+    }
 
   private:
     void restart_envelope();

@@ -85,11 +85,11 @@ void ym2610::generate(int32_t* output, uint32_t count) {
         // Nine SSG steps make two frames; the middle one is shared by both.
         int32_t sum;
         if (ssg_phase == 0) {
-            sum = 2 * (ssg.step() + ssg.step() + ssg.step() + ssg.step());
+            sum = 2 * ssg.steps(4);
             ssg_shared = ssg.step();
             sum += ssg_shared;
         } else {
-            sum = ssg_shared + 2 * (ssg.step() + ssg.step() + ssg.step() + ssg.step());
+            sum = ssg_shared + 2 * ssg.steps(4);
         }
         ssg_phase ^= 1;
 

@@ -72,9 +72,12 @@ void adpcm_a_unit::update_level(uint32_t v) {
 }
 
 void adpcm_a_unit::clock() {
+    // Levels change only in voices that play; the sums stand otherwise.
+    bool any_playing = false;
     for (uint32_t v = 0; v < 6; v++) {
         voice& vc = voices[v];
         if (!vc.playing) continue;
+        any_playing = true;
         if (vc.address > vc.end) {
             vc.playing = false;
             vc.level = 0;
@@ -101,7 +104,7 @@ void adpcm_a_unit::clock() {
         if (vc.step_index > 48) vc.step_index = 48;
         update_level(v);
     }
-    update_sums();
+    if (any_playing) update_sums();
 }
 
 void adpcm_a_unit::update_sums() {

@@ -251,6 +251,16 @@ void fm_engine::count_ssg_eg() {
 }
 
 int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
+    // A voice whose every operator is attenuated past the point where any
+    // wave reads 0 is silent for every algorithm and modulation; only the
+    // phases and operator 1's feedback history move on.
+    if (std::min({voice.ops[0].volume, voice.ops[1].volume, voice.ops[2].volume, voice.ops[3].volume}) >=
+        fm_silent_attenuation) {
+        for (auto& op : voice.ops) op.phase = (op.phase + op.step) & 0xfffff;
+        voice.feedback_history[1] = voice.feedback_history[0];
+        voice.feedback_history[0] = 0;
+        return 0;
+    }
     // Each operator advances its phase and takes its attenuation for this sample.
     uint32_t voice_am = am >> voice.am_shift;
     uint32_t phase[4], att[4];

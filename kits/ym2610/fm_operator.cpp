@@ -44,6 +44,8 @@ void fm_operator::key_off() {
 }
 
 void fm_operator::clock_envelope(uint32_t counter) {
+    // Released all the way down, nothing moves any more.
+    if (state == envelope_state::release && attenuation == 0x3ff) return;
     if (state == envelope_state::attack && attenuation == 0) state = envelope_state::decay;
     if (state == envelope_state::decay && attenuation >= sustain_level) state = envelope_state::sustain;
 

@@ -31,6 +31,10 @@ inline int32_t fm_wave(uint32_t phase, uint32_t attenuation) {
     return (value ^ negative) - negative;
 }
 
+// From this attenuation on, fm_wave gives 0 for every phase: the exponent
+// entries stay below 2^13 and the shift is at least 13.
+constexpr uint32_t fm_silent_attenuation = 13 * 256 / 4;
+
 // Keycode (block and the top F-number bits) that scales rates and detune.
 inline uint32_t fm_keycode(uint32_t block, uint32_t fnumber) {
     static constexpr uint8_t note[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};

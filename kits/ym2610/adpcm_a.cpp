@@ -15,6 +15,7 @@ constexpr int8_t index_shift[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
 void adpcm_a_unit::reset() {
     for (auto& v : voices) v = voice();
     for (auto& r : regs) r = 0;
+    playing = 0;
     flags = 0;
     mask = 0;
     sum_left = sum_right = 0;
@@ -32,7 +33,7 @@ void adpcm_a_unit::write(uint32_t reg, uint8_t data) {
         for (uint32_t v = 0; v < 6; v++) {
             if (!(data & (1u << v))) continue;
             if (data & 0x80) { // dump: stop the voice
-                voices[v].playing = false;
+                playing &= uint8_t(~(1u << v));
                 voices[v].accumulator = 0;
                 voices[v].level = 0;
             } else {
@@ -56,7 +57,7 @@ void adpcm_a_unit::start(uint32_t v) {
     vc.accumulator = 0;
     vc.step_index = 0;
     vc.level = 0;
-    vc.playing = true;
+    playing |= uint8_t(1u << v);
 }
 
 void adpcm_a_unit::update_level(uint32_t v) {
@@ -73,13 +74,12 @@ void adpcm_a_unit::update_level(uint32_t v) {
 
 void adpcm_a_unit::clock() {
     // Levels change only in voices that play; the sums stand otherwise.
-    bool any_playing = false;
+    if (!playing) return;
     for (uint32_t v = 0; v < 6; v++) {
         voice& vc = voices[v];
-        if (!vc.playing) continue;
-        any_playing = true;
+        if (!(playing & (1u << v))) continue;
         if (vc.address > vc.end) {
-            vc.playing = false;
+            playing &= uint8_t(~(1u << v));
             vc.level = 0;
             vc.accumulator = 0;
             flags |= uint8_t((1u << v) & ~mask);
@@ -104,7 +104,7 @@ void adpcm_a_unit::clock() {
         if (vc.step_index > 48) vc.step_index = 48;
         update_level(v);
     }
-    if (any_playing) update_sums();
+    update_sums();
 }
 
 void adpcm_a_unit::update_sums() {

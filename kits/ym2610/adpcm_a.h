@@ -31,7 +31,6 @@ class adpcm_a_unit {
         int32_t step_index = 0;
         int32_t level = 0; // scaled output after the last decode
         uint8_t byte = 0;  // sample byte holding the low nibble still to come
-        bool playing = false;
     };
     void start(uint32_t v);
     void update_level(uint32_t v);
@@ -40,6 +39,7 @@ class adpcm_a_unit {
     ymfm_interface& host;
     voice voices[6];
     uint8_t regs[0x30] = {};
+    uint8_t playing = 0; // bit v: voice v plays
     uint8_t flags = 0;
     uint8_t mask = 0;
     int32_t sum_left = 0; // the voices' values added up by pan

@@ -46,11 +46,14 @@ void fm_engine::reset() {
     irq_state = false;
     csm_pending = false;
     keys_dirty = false;
+    quiet = quiet_checked = false;
+    quiet_samples = 0;
     ssg_eg_operators = 0;
     for (uint32_t v = 0; v < 6; v++) update_voice_frequency(v);
 }
 
 void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
+    leave_quiet();
     if (part == 0 && reg < 0x30) {
         switch (reg) {
         case 0x22: // LFO enable and rate
@@ -193,6 +196,7 @@ void fm_engine::check_interrupts() {
 }
 
 void fm_engine::timer_expired(uint32_t which) {
+    leave_quiet();
     if (which == 0) {
         if (!(mode & 1)) return;
         if (mode & 4) status_flags |= 1;
@@ -327,7 +331,43 @@ int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
     }
 }
 
+bool fm_engine::all_released() const {
+    if (keys_dirty || (lfo_control & 8)) return false;
+    for (uint32_t i = 0; i < fitted_count; i++)
+        for (const auto& op : voices[fitted[i]].ops)
+            if (op.state != envelope_state::release || op.attenuation != 0x3ff) return false;
+    return true;
+}
+
+void fm_engine::leave_quiet() {
+    quiet = quiet_checked = false;
+    if (!quiet_samples) return;
+    // Each quiet sample added its step to every phase and fed 0 back.
+    for (uint32_t i = 0; i < fitted_count; i++) {
+        fm_voice& voice = voices[fitted[i]];
+        for (auto& op : voice.ops) op.phase = (op.phase + op.step * quiet_samples) & 0xfffff;
+        voice.feedback_history[1] = quiet_samples > 1 ? 0 : voice.feedback_history[0];
+        voice.feedback_history[0] = 0;
+    }
+    quiet_samples = 0;
+}
+
 void fm_engine::generate(int32_t& left, int32_t& right) {
+    if (!quiet_checked) {
+        quiet = all_released();
+        quiet_checked = true;
+    }
+    if (quiet) {
+        // A stopped LFO and a released operator stay as they are.
+        ++quiet_samples;
+        if (++envelope_divider == 3) {
+            envelope_divider = 0;
+            envelope_counter++;
+        }
+        return;
+    }
+    // The voices may come to rest during this sample.
+    quiet_checked = false;
     if (keys_dirty) apply_keys();
     clock_lfo();
 

@@ -44,6 +44,8 @@ class fm_engine {
     void clock_lfo();
     int32_t voice_output(fm_voice& voice, uint32_t am);
     void count_ssg_eg();
+    bool all_released() const;
+    void leave_quiet();
 
     ymfm_interface& host;
     fm_voice voices[6];
@@ -73,4 +75,12 @@ class fm_engine {
     bool irq_state = false;
     bool csm_pending = false;
     bool keys_dirty = false;
+
+    // Quiet: every fitted operator released all the way down, no key change
+    // due and the LFO stopped, so a sample only moves the phases and the
+    // envelope clock. The phases of the samples taken that way are owed
+    // until something looks at the voices.
+    bool quiet = false;
+    bool quiet_checked = false; // `quiet` holds for the current registers
+    uint32_t quiet_samples = 0;
 };

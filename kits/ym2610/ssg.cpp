@@ -70,10 +70,21 @@ void ssg_unit::plan_next_event() {
     next_event = std::min(next, 1u << 16);
 }
 
+void ssg_unit::shift_noise(uint32_t n) {
+    // The 17-bit register shifts right and takes bit 0 XOR bit 3 in at the
+    // top. Up to 14 new bits come from bits still in the register, so they
+    // can be made together.
+    constexpr uint32_t most = 14;
+    for (; n >= most; n -= most) {
+        uint32_t fresh = (noise_state ^ (noise_state >> 3)) & ((1u << most) - 1);
+        noise_state = (noise_state >> most) | (fresh << (17 - most));
+    }
+    for (; n; n--) noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
+}
+
 void ssg_unit::catch_up() {
     for (int c = 0; c < 3; c++) tone_out[c] ^= advance(tone_count[c], tone_period[c], pending) & 1;
-    for (uint32_t n = advance(noise_count, noise_period, pending); n; n--)
-        noise_state = (noise_state >> 1) | (((noise_state ^ (noise_state >> 3)) & 1) << 16);
+    shift_noise(advance(noise_count, noise_period, pending));
     for (uint32_t n = advance(envelope_count, envelope_period, pending); n && !envelope_holding; n--)
         step_envelope();
     pending = 0;

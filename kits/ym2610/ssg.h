@@ -30,6 +30,7 @@ class ssg_unit {
     void step_envelope();
     int32_t mix() const;
     void plan_next_event();
+    void shift_noise(uint32_t n);
     void catch_up();
     void fire_events();
 

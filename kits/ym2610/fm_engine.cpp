@@ -345,7 +345,7 @@ void fm_engine::leave_quiet() {
     // Each quiet sample added its step to every phase and fed 0 back.
     for (uint32_t i = 0; i < fitted_count; i++) {
         fm_voice& voice = voices[fitted[i]];
-        for (auto& op : voice.ops) op.phase = (op.phase + op.step * quiet_samples) & 0xfffff;
+        for (auto& op : voice.ops) op.phase = uint32_t((op.phase + op.step * quiet_samples) & 0xfffff);
         voice.feedback_history[1] = quiet_samples > 1 ? 0 : voice.feedback_history[0];
         voice.feedback_history[0] = 0;
     }

@@ -82,5 +82,5 @@ class fm_engine {
     // until something looks at the voices.
     bool quiet = false;
     bool quiet_checked = false; // `quiet` holds for the current registers
-    uint32_t quiet_samples = 0;
+    uint64_t quiet_samples = 0;
 };

@@ -2,10 +2,12 @@
 // set, every visible line covered by at least 96 shrunk and chained sprites
 // (so the per-line limit is reached on every line), some looping columns,
 // flips and auto-animation, and every fix-layer cell filled. Reports whole
-// 224-line frames per second; the target is 2,000.
+// 224-line frames per second; the target is 2,000. An argument names the
+// sprite row path to use instead of the fastest one (scalar, avx2, avx512).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "exec/cpu_state.h"
@@ -14,6 +16,7 @@
 #include "exec/scheduler.h"
 #include "machine/video/line_renderer.h"
 #include "machine/video/palette.h"
+#include "machine/video/sprite_rows.h"
 #include "machine/video/tiles.h"
 #include "machine/video/video_controller.h"
 
@@ -131,9 +134,20 @@ int fewest_covering_sprites() {
     return fewest;
 }
 
+// The named path, when the processor has it.
+bool choose_path(const char* name) {
+    for (sprite_row_path path : sprite_row_paths)
+        if (std::strcmp(name, sprite_row_path_name(path)) == 0) return use_sprite_row_path(path);
+    return false;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && !choose_path(argv[1])) {
+        std::fprintf(stderr, "render_bench: no sprite row path %s on this processor\n", argv[1]);
+        return 1;
+    }
     load_video();
     build_busy_vram();
     int fewest = fewest_covering_sprites();
@@ -147,6 +161,9 @@ int main() {
         for (int row = 0; row < screen_height; ++row) render_line(row, frame.data() + row * screen_width);
     };
     render_frame(); // warm the caches once
+    // The same on every path: a check that a path draws what the others do.
+    uint64_t first_frame_hash = 0xCBF29CE484222325;
+    for (uint32_t p : frame) first_frame_hash = (first_frame_hash ^ p) * 0x100000001B3;
 
     // Batches of 100 frames: the overall rate, and the best batch, which
     // shows the renderer's own speed on a machine shared with other work.
@@ -171,8 +188,10 @@ int main() {
     std::printf("render_bench: %d frames in %.2f s: %.0f frames per second (%.3f ms per frame), "
                 "best 100-frame batch %.0f frames per second; target %.0f\n",
                 frames, seconds, fps, 1000.0 / fps, 100 / best_batch, target_fps);
-    std::printf("render_bench: at least %d sprites cover every line; checksum %llx\n", fewest,
-                static_cast<unsigned long long>(checksum));
+    std::printf("render_bench: at least %d sprites cover every line; sprite rows %s; first frame %016llx, "
+                "checksum %llx\n",
+                fewest, sprite_row_path_name(sprite_row_path_in_use()),
+                static_cast<unsigned long long>(first_frame_hash), static_cast<unsigned long long>(checksum));
     video_free();
     return 0;
 }

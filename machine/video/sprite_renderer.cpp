@@ -6,6 +6,7 @@
 #include "machine/video/line_renderer.h"
 #include "machine/video/palette.h"
 #include "machine/video/sprite_controls.h"
+#include "machine/video/sprite_rows.h"
 #include "machine/video/tiles.h"
 #include "machine/video/video_controller.h"
 
@@ -35,7 +36,9 @@ namespace {
 
 // The source pixels that a shrink value draws, left to right on screen,
 // for the plain and the horizontally flipped tile: the masks turned into
-// index lists once, so that drawing never tests a skipped position.
+// index lists once, so that drawing never tests a skipped position. The
+// entries past the drawn ones are 0x80, which a byte shuffle reads as 0, so
+// a whole list can order a tile row.
 struct shrink_sources {
     uint8_t index[2][16]; // [flip][drawn pixel]
 };
@@ -43,6 +46,8 @@ struct shrink_sources {
 std::array<shrink_sources, 16> make_shrink_sources() {
     std::array<shrink_sources, 16> table{};
     for (int hs = 0; hs < 16; ++hs) {
+        for (auto& list : table[hs].index)
+            for (uint8_t& entry : list) entry = 0x80;
         int n = 0;
         for (int k = 0; k < 16; ++k) {
             if (!sprite_shrink_masks[hs][k]) continue;
@@ -55,15 +60,6 @@ std::array<shrink_sources, 16> make_shrink_sources() {
 }
 
 const std::array<shrink_sources, 16> shrink_source_table = make_shrink_sources();
-
-// What one line draws of a sprite, found by the column walk.
-struct sprite_draw {
-    const uint8_t* source;  // the 16 decoded pixels of the tile row
-    const uint32_t* colors; // the sprite's 16 colours
-    const uint8_t* order;   // source index of each drawn pixel
-    uint32_t x;
-    uint32_t width; // hs + 1
-};
 
 // The tile-number bits that auto-animation keeps, by attribute bits 2-3:
 // bit 3 replaces the low 3 bits, bit 2 alone the low 2.
@@ -143,38 +139,10 @@ int sprite_collect(int line, sprite_draw* draws) {
     return count;
 }
 
-void sprite_draw_row(const sprite_draw& draw, uint32_t* pixels) {
-    // Copies, so that the stores to the row cannot alias them.
-    const uint8_t* source = draw.source;
-    const uint8_t* order = draw.order;
-    const uint32_t* colors = draw.colors;
-    uint32_t width = draw.width;
-    if (draw.x + width <= screen_width) {
-        uint32_t* out = pixels + draw.x;
-        for (uint32_t n = 0; n < width; ++n) {
-            uint32_t c = source[order[n]];
-            uint32_t color = colors[c];
-            uint32_t under = out[n];
-            // A select rather than a branch: transparency in tile data is
-            // too irregular for branch prediction.
-            out[n] = c ? color : under;
-        }
-        return;
-    }
-    // Crosses the right edge or starts left of the screen (x 497-511) and wraps at 512.
-    uint32_t px = draw.x;
-    for (uint32_t n = 0; n < width; ++n) {
-        uint32_t c = source[order[n]];
-        if (c && px < screen_width) pixels[px] = colors[c];
-        px = (px + 1) & 0x1FF;
-    }
-}
-
 } // namespace
 
 void render_sprite_line(int line, uint32_t* pixels) {
     sprite_draw draws[sprites_per_line];
     int count = sprite_collect(line, draws);
-    // Later sprites overwrite earlier ones.
-    for (int n = 0; n < count; ++n) sprite_draw_row(draws[n], pixels);
+    draw_sprite_rows(draws, count, pixels);
 }

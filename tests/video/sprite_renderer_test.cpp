@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "machine/video/line_renderer.h"
 #include "machine/video/palette.h"
+#include "machine/video/sprite_rows.h"
 #include "machine/video/tiles.h"
 #include "machine/video/video_controller.h"
 #include "tests/video/render_fixture.h"
@@ -392,8 +395,7 @@ class SpriteRender : public ::testing::TestWithParam<render_case> {
     void TearDown() override { render_world_teardown(); }
 };
 
-TEST_P(SpriteRender, DrawsExpectedRow) {
-    const render_case& c = GetParam();
+void expect_case_drawn(const render_case& c) {
     c.build();
     uint32_t pixels[screen_width + 1];
     pixels[screen_width] = 0x5A5A5A5A;
@@ -402,9 +404,43 @@ TEST_P(SpriteRender, DrawsExpectedRow) {
     EXPECT_EQ(pixels[screen_width], 0x5A5A5A5Au) << "wrote past the row";
 }
 
+TEST_P(SpriteRender, DrawsExpectedRow) { expect_case_drawn(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteRender, ::testing::ValuesIn(render_cases),
                          [](const testing::TestParamInfo<render_case>& info) {
                              return std::string(info.param.name);
+                         });
+
+// The same cases on each row path the processor has, the plain loop included.
+std::vector<sprite_row_path> available_paths() {
+    std::vector<sprite_row_path> paths;
+    for (sprite_row_path path : sprite_row_paths)
+        if (sprite_row_path_available(path)) paths.push_back(path);
+    return paths;
+}
+
+class SpriteRenderOnPath : public ::testing::TestWithParam<std::tuple<render_case, sprite_row_path>> {
+  protected:
+    void SetUp() override {
+        start_path = sprite_row_path_in_use();
+        render_world_setup();
+        ASSERT_TRUE(use_sprite_row_path(std::get<1>(GetParam())));
+    }
+    void TearDown() override {
+        render_world_teardown();
+        use_sprite_row_path(start_path);
+    }
+    sprite_row_path start_path;
+};
+
+TEST_P(SpriteRenderOnPath, DrawsExpectedRow) { expect_case_drawn(std::get<0>(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpriteRenderOnPath,
+                         ::testing::Combine(::testing::ValuesIn(render_cases),
+                                            ::testing::ValuesIn(available_paths())),
+                         [](const testing::TestParamInfo<std::tuple<render_case, sprite_row_path>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    sprite_row_path_name(std::get<1>(info.param));
                          });
 
 class SpriteFrame : public ::testing::Test {

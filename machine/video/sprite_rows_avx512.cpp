@@ -18,13 +18,15 @@
         __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draw.source));
         __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(draw.order));
         __m128i indices = _mm_shuffle_epi8(source, order);
-        __m512i color =
-            _mm512_permutexvar_epi32(_mm512_cvtepu8_epi32(indices), _mm512_loadu_si512(draw.colors));
         // Index 0, and the lanes past the width (shuffled to 0), leave the
         // line; the mask keeps the store short of pixel 320.
         uint32_t room = screen_width - draw.x;
         __mmask16 on_screen = static_cast<__mmask16>(room >= 16 ? 0xFFFF : (1u << room) - 1);
         __mmask16 drawn = _mm_mask_test_epi8_mask(on_screen, indices, indices);
+        // Zero-masking forms, as the plain ones leave an undefined source that
+        // some builds warn about; only the drawn lanes are stored anyway.
+        __m512i index = _mm512_maskz_cvtepu8_epi32(drawn, indices);
+        __m512i color = _mm512_maskz_permutexvar_epi32(drawn, index, _mm512_loadu_si512(draw.colors));
         _mm512_mask_storeu_epi32(pixels + draw.x, drawn, color);
     }
 }

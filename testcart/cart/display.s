@@ -44,6 +44,11 @@ show_values:
     HEX POS_TRAP, 4
     move.w chk_count,%d0
     HEX POS_CHK, 4
+    moveq #0,%d0
+    move.b sound_cmd,%d0
+    HEX POS_SOUND_CMD, 2
+    move.b sound_reply,%d0
+    HEX POS_SOUND_REPLY, 2
 
     VRAM_AT POS_BANK0, 32
     lea bank_text,%a0

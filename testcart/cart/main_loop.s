@@ -13,6 +13,7 @@ main_loop:
     andi.b #INPUT_HALT,%d0
     bne watchdog_halt
     bsr move_player
+    jsr sound_commands
     trap #0                     | counted by the TRAP #0 handler
     moveq #5,%d0
     chk.w #3,%d0                | 5 is out of bounds: counted by the CHK handler

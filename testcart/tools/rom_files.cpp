@@ -7,6 +7,8 @@
 
 #include "testcart/tools/fix_art.h"
 #include "testcart/tools/scene_layout.h"
+#include "testcart/tools/sound_data.h"
+#include "testcart/tools/sound_layout.h"
 #include "testcart/tools/sprite_art.h"
 #include "testcart/tools/zoom_table.h"
 
@@ -60,12 +62,14 @@ void write_rom_set(const std::filesystem::path& dir, const program_binaries& pro
     }
 
     write_binary(dir / "563-s1.s1", build_fix_rom(fix_style::cartridge));
-    write_binary(dir / "563-m1.m1",
-                 padded(programs.cart_sound, sound_rom_bytes, 0, "cartridge sound program"));
-    // Silent sample ROMs until the sound programs use them.
-    const std::vector<uint8_t> samples(sample_rom_bytes, 0);
-    for (int v = 1; v <= 3; ++v)
-        write_binary(dir / ("563-v" + std::to_string(v) + ".v" + std::to_string(v)), samples);
+    // The tune table sits in a bank above the program, reached through a bank window.
+    std::vector<uint8_t> m1 = padded(programs.cart_sound, tune_rom_offset, 0, "cartridge sound program");
+    const auto tune = build_tune_table();
+    m1.insert(m1.end(), tune.begin(), tune.end());
+    write_binary(dir / "563-m1.m1", padded(m1, sound_rom_bytes, 0, "cartridge sound program and tune"));
+    const auto samples = build_sample_roms();
+    for (int v = 1; v <= sample_rom_count; ++v)
+        write_binary(dir / ("563-v" + std::to_string(v) + ".v" + std::to_string(v)), samples[v - 1]);
 
     write_binary(dir / "vtsys-e.rom",
                  swap_words(padded(programs.system, system_rom_bytes, erased, "system program")));

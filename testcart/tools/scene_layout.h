@@ -242,6 +242,8 @@ inline constexpr text_item cart_labels[] = {
     {12, 8, fix_pal_label, "CHK"},
     {1, 9, fix_pal_label, "BANK0"},
     {19, 9, fix_pal_label, "BANK1"},
+    {1, 10, fix_pal_label, "SOUND"},
+    {10, 10, fix_pal_label, "REPLY"},
     {1, 29, fix_pal_label, "STICK MOVES  D HALTS"},
 };
 // Values, all in fix_pal_value.
@@ -258,6 +260,10 @@ inline constexpr text_field field_trap{6, 8};   // TRAP #0 exceptions taken
 inline constexpr text_field field_chk{16, 8};   // CHK exceptions taken
 inline constexpr text_field field_bank0{7, 9};  // message read by code in bank 0
 inline constexpr text_field field_bank1{25, 9}; // message read by code in bank 1
+
+// 2 hex digits each: the last command sent to the sound program, and its reply.
+inline constexpr text_field field_sound_cmd{7, 10};
+inline constexpr text_field field_sound_reply{16, 10};
 inline constexpr text_item halt_message{1, 28, fix_pal_label, "WATCHDOG HALT"};
 inline constexpr std::string_view bank_messages[2] = {"DATA A0", "DATA B1"};
 

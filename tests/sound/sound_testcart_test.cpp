@@ -12,8 +12,10 @@
 
 #include "exec/cpu_state.h"
 #include "machine/io_ports.h"
+#include "sound/chip_timers.h"
 #include "sound/sound_bus.h"
 #include "sound/sound_schedule.h"
+#include "testcart/tools/sound_layout.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/testcart/skelwyn_run.h"
 
@@ -62,6 +64,97 @@ TEST(sound_testcart, system_program_echoes_and_cartridge_program_complements) {
     EXPECT_EQ(sound_rom_is_system, 1);
     EXPECT_EQ(exchange(0x3C), 0x3C);
     EXPECT_EQ(z80_nmi_entries, 5);
+}
+
+// The cartridge's sound program with its sample ROMs, selected from the start.
+void start_cartridge_program() {
+    const auto roms_dir = testcart::cart_rom_dir();
+    static sound_fixture_roms roms;
+    roms.system = read_file(roms_dir / "vtsnd.rom");
+    roms.cart = read_file(roms_dir / "563-m1.m1");
+    roms.samples.clear();
+    for (const char* name : {"563-v1.v1", "563-v2.v2", "563-v3.v3"})
+        roms.samples.push_back(read_file(roms_dir / name));
+    ASSERT_GE(roms.cart.size(), testcart::tune_rom_offset + 0x4000);
+    sound_start(roms, 0);
+    io_init(1);
+}
+
+// The 68000 writes a command at Z80 time t and reads the reply 1,000 Z80 cycles later.
+uint8_t command_at(int64_t t, uint8_t command) {
+    run_z80_until(t);
+    io_write8(port_sound, command);
+    run_z80_until(t + 1000);
+    return io_read8(port_sound);
+}
+
+uint8_t part_a(uint8_t reg) { return ym_shadow[ym_shadow_part_a + reg]; }
+uint8_t adpcm_end_flags() { return sound_port_read(sound_cpu, 0x06); }
+
+TEST(sound_testcart, cartridge_program_ticks_on_timer_b_and_resets_its_flag_each_tick) {
+    start_cartridge_program();
+    run_z80_until(20000);
+    EXPECT_EQ(nmi_enabled, 1);
+    EXPECT_EQ(part_a(0x26), testcart::timer_b_value);
+    EXPECT_EQ(ym_shadow[ym_shadow_control], 0x2A) << "timer B running with its flag enabled";
+    const int64_t period = (256 - testcart::timer_b_value) * 1152;
+    EXPECT_EQ(ym_timer_b_period(), period);
+    EXPECT_EQ(period, testcart::tick_frames * 72);
+    ASSERT_LT(timer_b_deadline, 20000 + period);
+
+    // Ten overflows, each taken through the interrupt at 0x0038 and its flag
+    // reset there, so none of them is taken twice.
+    const int64_t first = timer_b_deadline;
+    run_z80_until(first + 9 * period + 2000);
+    EXPECT_EQ(z80_irq_entries, 10);
+    EXPECT_EQ(ym_shadow[ym_shadow_status], 0);
+    EXPECT_EQ(timer_b_deadline, first + 10 * period);
+    EXPECT_EQ(ym_key_writes, 4) << "only the set-up's key-offs: no tune without its command";
+}
+
+TEST(sound_testcart, tune_command_starts_the_tune_from_its_bank_at_the_next_tick) {
+    start_cartridge_program();
+    const uint8_t reply = command_at(100000, testcart::cmd_tune);
+    EXPECT_EQ(reply, testcart::sound_reply_to(testcart::cmd_tune));
+    EXPECT_EQ(z80_nmi_entries, 1);
+    EXPECT_EQ(z80_bank_offsets[3], 0x8000u) << "nothing switched before the tick";
+
+    const int64_t period = ym_timer_b_period();
+    const int64_t tick0 = timer_b_deadline;
+    run_z80_until(tick0 + 3000);
+    EXPECT_EQ(z80_bank_offsets[3], testcart::tune_rom_offset);
+    // The first event: the FM note on voice 1 with all four operators keyed.
+    EXPECT_EQ(part_a(0xA1), testcart::fm_solo_note.fnumber & 0xFF);
+    EXPECT_EQ(part_a(0xA5), testcart::fm_solo_note.block << 3 | testcart::fm_solo_note.fnumber >> 8);
+    EXPECT_EQ(part_a(0x28), 0xF0 | testcart::fm_voice_1);
+
+    // Key off when the solo ends, then the SSG tone.
+    run_z80_until(tick0 + testcart::fm_solo_ticks * period + 3000);
+    EXPECT_EQ(part_a(0x28), testcart::fm_voice_1);
+    run_z80_until(tick0 + testcart::ssg_solo_tick * period + 3000);
+    const uint16_t period_ssg = testcart::ssg_period_of(testcart::ssg_solo_hz);
+    EXPECT_EQ(part_a(0x00) | part_a(0x01) << 8, period_ssg);
+    EXPECT_EQ(part_a(0x08), testcart::ssg_solo_level);
+
+    // ADPCM-B raises its end flag once its sample has played out, not before.
+    const int64_t b_start = tick0 + testcart::adpcm_b_tick * period;
+    run_z80_until(b_start + (testcart::adpcm_b_frames - 200) * 72);
+    EXPECT_EQ(adpcm_end_flags() & 0x80, 0);
+    run_z80_until(b_start + (testcart::adpcm_b_frames + 200) * 72);
+    EXPECT_EQ(adpcm_end_flags() & 0x80, 0x80);
+}
+
+TEST(sound_testcart, effect_command_plays_the_adpcm_a_sample_to_its_end) {
+    start_cartridge_program();
+    EXPECT_EQ(command_at(100000, testcart::cmd_effect), testcart::sound_reply_to(testcart::cmd_effect));
+    const int64_t tick = timer_b_deadline;
+    run_z80_until(tick + 3000);
+    EXPECT_EQ(ym_shadow[ym_shadow_part_b + 0x00], testcart::effect_adpcm_a_voice) << "keyed on";
+    EXPECT_EQ(z80_bank_offsets[3], 0x8000u) << "the effect needs no tune";
+    run_z80_until(tick + (testcart::adpcm_a_frames - 100) * 72);
+    EXPECT_EQ(adpcm_end_flags() & testcart::effect_adpcm_a_voice, 0);
+    run_z80_until(tick + (testcart::adpcm_a_frames + 100) * 72);
+    EXPECT_EQ(adpcm_end_flags() & testcart::effect_adpcm_a_voice, testcart::effect_adpcm_a_voice);
 }
 
 struct wav_data {
@@ -113,19 +206,35 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
     const auto periodic = lines_starting(result.stderr_text, "[audio] f=");
     ASSERT_EQ(periodic.size(), 2u) << result.stderr_text;
     const std::regex periodic_line(
-        R"(\[audio\] f=(\d+) pc=[0-9A-F]{4} bios=([01]) banks=0F000/0E000/0C000/08000 cmd=[0-9A-F]{2} )"
-        R"(rpy=[0-9A-F]{2} ring=(\d+) n=(\d+) ym=00 ctrl=00 ip=0 w=(\d+) key=\d+ irq=\d+ nmi=\d+)");
+        R"(\[audio\] f=(\d+) pc=[0-9A-F]{4} bios=([01]) banks=0F000/0E000/0C000/([0-9A-F]{5}) )"
+        R"(cmd=([0-9A-F]{2}) rpy=([0-9A-F]{2}) ring=(\d+) n=(\d+) ym=0[02] ctrl=2A ip=[01] w=(\d+) key=\d+ )"
+        R"(irq=(\d+) nmi=(\d+))");
+    // At frame 60 the cartridge has not sent the tune's command yet; by 120
+    // the sound program has answered it and shows the tune's bank.
+    const char* window_3[2] = {"08000", "18000"};
+    const char* command[2] = {"00", "01"};
+    const char* reply[2] = {"00", "FE"};
     int64_t chip_writes = 0;
+    int64_t ticks[2] = {};
     for (size_t k = 0; k < periodic.size(); ++k) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(periodic[k], m, periodic_line)) << periodic[k];
         EXPECT_EQ(std::stoll(m[1]), 60 * int64_t(k + 1));
         EXPECT_EQ(m[2], "0") << "the cartridge's program runs at frames 60 and 120";
-        const int64_t ring = std::stoll(m[3]);
+        EXPECT_EQ(m[3], window_3[k]);
+        EXPECT_EQ(m[4], command[k]);
+        EXPECT_EQ(m[5], reply[k]);
+        const int64_t ring = std::stoll(m[6]);
         EXPECT_TRUE(ring == 938 || ring == 939) << "one frame's sound waits for the pull";
-        EXPECT_EQ(std::stoll(m[4]), 60 * (k + 1) * 67584 / 72) << "rendered up to the frame's end";
-        chip_writes += std::stoll(m[5]);
+        EXPECT_EQ(std::stoll(m[7]), 60 * (k + 1) * 67584 / 72) << "rendered up to the frame's end";
+        chip_writes = std::stoll(m[8]);
+        ticks[k] = std::stoll(m[9]);
+        EXPECT_EQ(std::stoll(m[10]), int64_t(k)) << "one command by frame 120";
     }
+    // Timer B ticks 67,584 / 66,816 times a frame: 60 or 61 ticks in 60 frames.
+    EXPECT_GE(ticks[1] - ticks[0], 60);
+    EXPECT_LE(ticks[1] - ticks[0], 61);
+    EXPECT_GT(chip_writes, 0);
 
     // One frame's sound a frame, less what each program switch skips (under a
     // frame's worth: nothing owed from before a reset is rendered).
@@ -135,12 +244,22 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
     EXPECT_EQ(wav.declared_bytes, wav.samples.size() * 2);
     EXPECT_LE(written, full);
     EXPECT_GT(written, full - 3 * 939);
-    if (chip_writes == 0) {
-        // Neither sound program writes the chip: the chip plays exact silence.
-        size_t nonzero = 0;
-        for (int16_t s : wav.samples) nonzero += s != 0;
-        EXPECT_EQ(nonzero, 0u);
-    }
+    // The programs set the chip up without a sound until the cartridge sends
+    // the tune's command; after it the tune plays. The frames before the
+    // command's frame lie at most a frame's worth (one program switch) earlier
+    // in the file.
+    const auto commands = lines_starting(result.stderr_text, "[audio] cmd ");
+    std::smatch m;
+    ASSERT_FALSE(commands.empty());
+    ASSERT_TRUE(std::regex_match(commands[0], m, std::regex(R"(\[audio\] cmd 01 frame (\d+) bios=0)")))
+        << commands[0];
+    const size_t quiet = size_t((std::stoll(m[1]) - 1) * 67584 / 72) * 2;
+    ASSERT_LT(quiet, wav.samples.size());
+    size_t nonzero_before = 0, nonzero_after = 0;
+    for (size_t i = 0; i < wav.samples.size(); ++i)
+        (i < quiet ? nonzero_before : nonzero_after) += wav.samples[i] != 0;
+    EXPECT_EQ(nonzero_before, 0u);
+    EXPECT_GT(nonzero_after, 0u);
     std::filesystem::remove_all(out_dir);
 }
 

@@ -20,10 +20,10 @@ struct golden_frame {
 // clang-format off
 inline constexpr golden_frame golden_frames[] = {
     {run_kind::scene, boot_frame, 0x2F41A15C},
-    {run_kind::scene, still_frame, 0x1AC30EEC},
-    {run_kind::scene, moved_frame, 0x8E30A3FF},
+    {run_kind::scene, still_frame, 0xE0AA3AB5},
+    {run_kind::scene, moved_frame, 0xD469BCDC},
     {run_kind::watchdog, reboot_frame, 0x71679F63},
-    {run_kind::watchdog, restarted_frame, 0x12F76DFD},
+    {run_kind::watchdog, restarted_frame, 0x76F15AD9},
 };
 // clang-format on
 

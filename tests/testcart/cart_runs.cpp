@@ -37,6 +37,14 @@ cart_run make_run(run_kind kind) {
         request.screenshot_frames = {halt_frame - 1, frozen_frame, split_frame, reboot_frame,
                                      restarted_frame};
         break;
+    case run_kind::sound:
+        name = "sound";
+        request.input_script = test_source_dir() / "sound.input";
+        request.frames = sound_run_frames;
+        request.screenshot_frames = {sound_quiet_frame, sound_tune_frame, sound_effect_frame};
+        request.extra_args = {"--wav", (process_dir() / name / "run.wav").string()};
+        request.environment = {"VT_AUDIO_TRACE=1"};
+        break;
     }
     cart_run run;
     run.dir = process_dir() / name;
@@ -47,6 +55,8 @@ cart_run make_run(run_kind kind) {
 }
 
 } // namespace
+
+std::filesystem::path sound_wav_path(const cart_run& run) { return run.dir / "run.wav"; }
 
 const cart_run& get_run(run_kind kind) {
     static std::map<run_kind, cart_run> runs;

@@ -26,13 +26,25 @@ inline constexpr int split_frame = kick_frame + 8;  // cartridge above line 128,
 inline constexpr int reboot_frame = kick_frame + 9; // the system program's boot screen again
 inline constexpr int restarted_frame = 175;         // the cartridge again, started a second time
 
+// sound.input: button A from frame 240. The cartridge sends the tune's
+// command tune_start_frame frames after it starts and the effect's when A
+// goes down; the run writes a WAV and the sound trace.
+inline constexpr int sound_quiet_frame = 60;   // no command sent yet
+inline constexpr int sound_tune_frame = 100;   // the tune's command answered
+inline constexpr int effect_press_frame = 240; // button A goes down
+inline constexpr int sound_effect_frame = 260; // the effect's command answered
+inline constexpr int sound_run_frames = 300;
+
 struct cart_run {
     run_result result;
     std::map<int, rgb_image> frames;
     std::filesystem::path dir;
 };
 
-enum class run_kind { scene, scene_interpreter_only, watchdog };
+enum class run_kind { scene, scene_interpreter_only, watchdog, sound };
+
+// Where the sound run wrote its WAV file.
+std::filesystem::path sound_wav_path(const cart_run& run);
 
 // Runs skelwyn on first use; later calls return the same run.
 const cart_run& get_run(run_kind kind);

@@ -8,6 +8,8 @@
 #include "testcart/tools/fix_art.h"
 #include "testcart/tools/rom_files.h"
 #include "testcart/tools/scene_layout.h"
+#include "testcart/tools/sound_data.h"
+#include "testcart/tools/sound_layout.h"
 #include "testcart/tools/sprite_art.h"
 #include "testcart/tools/zoom_table.h"
 
@@ -76,6 +78,23 @@ TEST_F(RomSet, SoundProgramsAreStoredAsAssembled) {
     EXPECT_EQ(m1[1], 0x31);
 }
 
+TEST_F(RomSet, TuneTableSitsInItsBankOfTheCartridgeSoundRom) {
+    const auto m1 = file("563-m1.m1");
+    const auto tune = build_tune_table();
+    EXPECT_TRUE(std::equal(tune.begin(), tune.end(), m1.begin() + tune_rom_offset));
+    EXPECT_EQ(m1[2], 0x00) << "zeros between the program and the tune";
+    EXPECT_EQ(m1[tune_rom_offset - 1], 0x00);
+    EXPECT_EQ(m1[tune_rom_offset + tune.size()], 0x00);
+}
+
+TEST_F(RomSet, SampleRomsHoldTheEncodedSamples) {
+    const auto samples = build_sample_roms();
+    for (int v = 1; v <= sample_rom_count; ++v) {
+        const auto name = "563-v" + std::to_string(v) + ".v" + std::to_string(v);
+        EXPECT_EQ(file(name.c_str()), samples[v - 1]) << name;
+    }
+}
+
 TEST_F(RomSet, SpritePairsInterleaveBackIntoEveryMarkerTile) {
     for (int pair = 0; pair < sprite_pair_count; ++pair) {
         const auto even =
@@ -104,6 +123,14 @@ TEST_F(RomSet, FixAndZoomRomsHoldTheirTables) {
 TEST(RomFiles, OversizedProgramIsRefused) {
     std::vector<uint8_t> big(p1_bytes + 2);
     EXPECT_THROW(padded(big, p1_bytes, 0xFF, "cartridge program"), std::runtime_error);
+}
+
+TEST(RomFiles, SoundProgramReachingTheTuneBankIsRefused) {
+    program_binaries p;
+    p.cart_sound.assign(tune_rom_offset + 1, 0xC9);
+    const auto dir = fs::temp_directory_path() / ("testcart_rom_refused_" + std::to_string(::getpid()));
+    EXPECT_THROW(write_rom_set(dir, p), std::runtime_error);
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -42,6 +42,7 @@ run_result run_skelwyn(const run_request& request, const std::filesystem::path& 
     for (char** e = environ; *e; ++e)
         if (std::string_view(*e).substr(0, 7) != "VT_RTC=") env_strings.emplace_back(*e);
     env_strings.push_back(std::string("VT_RTC=") + fixed_rtc);
+    env_strings.insert(env_strings.end(), request.environment.begin(), request.environment.end());
 
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());

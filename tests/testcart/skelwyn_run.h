@@ -16,6 +16,7 @@ struct run_request {
     std::vector<int> screenshot_frames; // written as <out_dir>/frame_<n>.png
     bool interpreter_only = false;
     std::vector<std::string> extra_args;
+    std::vector<std::string> environment; // "NAME=value" added to the run's environment
 };
 
 struct run_result {

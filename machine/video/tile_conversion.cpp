@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "machine/video/palette.h"
 #include "machine/video/tiles.h"
 
@@ -68,6 +70,16 @@ void* allocate_tiles(uint64_t bytes) {
     return std::calloc(bytes ? bytes : 1, 1);
 }
 
+// A large sprite set is read at random, a tile row per sprite and line: on
+// 2 MB pages its addresses stay within the TLB. Only the whole 2 MB pages
+// inside the buffer are asked for; an untouched one still costs nothing.
+void prefer_huge_pages(void* buffer, uint64_t bytes) {
+    constexpr uintptr_t huge_page = uintptr_t{2} << 20;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(buffer) + huge_page - 1) & ~(huge_page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~(huge_page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 } // namespace
 
 void set_fix_source(int32_t on) { fix_from_system_rom = on; }
@@ -96,6 +108,7 @@ void convert_sprite_tiles(const uint8_t* data, uint64_t size) {
     uint64_t count = size / sprite_source_bytes;
     std::free(sprite_pixels);
     sprite_pixels = static_cast<uint8_t*>(allocate_tiles(count * sprite_tile_bytes));
+    prefer_huge_pages(sprite_pixels, count * sprite_tile_bytes);
     for (uint64_t t = 0; t < count; ++t) {
         const uint8_t* src = data + t * sprite_source_bytes;
         if (sprite_source_blank(src)) continue;

@@ -70,8 +70,10 @@ struct sprite_sources {
     const uint8_t* pixels;
     const uint32_t* colors; // the bank's 4,096 colours
     uint64_t tile_count;
-    uint32_t tile_mask;
-    uint32_t anim;
+    // By attribute bits 2-3: the tile-number bits kept, and the animation
+    // counter's bits put in place of the others, both within the tile mask.
+    uint32_t keep[4];
+    uint32_t fill[4];
 };
 
 // The column walk: which tile and row of the column the line shows (d lines
@@ -83,7 +85,7 @@ bool sprite_find_row(const sprite_control& control, uint32_t d, const sprite_sou
     // The lower half of a 32-tile column is the upper half mirrored.
     uint32_t lower = d >> 8;
     uint32_t u = (d ^ (0 - lower)) & 0xFF;
-    if (control.height > 32) {
+    if (control.height > 32) [[unlikely]] {
         // Looping column: repeats every 2 x vs + 2 lines, its second half mirrored.
         u %= 2 * vs + 2;
         if (u > vs) {
@@ -97,8 +99,8 @@ bool sprite_find_row(const sprite_control& control, uint32_t d, const sprite_sou
     const uint16_t* map = vram + control.map + tile_index * 2;
     uint32_t attributes = map[1];
     uint32_t number = map[0] | (attributes & 0xF0) << 12;
-    uint32_t keep = anim_keep[(attributes >> 2) & 3];
-    number = ((number & keep) | (from.anim & ~keep)) & from.tile_mask;
+    uint32_t anim = (attributes >> 2) & 3;
+    number = (number & from.keep[anim]) | from.fill[anim];
     // A mask wider than the tile set must not read past the decoded tiles.
     if (number >= from.tile_count) return false;
     // The vertical flip turns the rows of this tile only.
@@ -114,8 +116,11 @@ bool sprite_find_row(const sprite_control& control, uint32_t d, const sprite_sou
 // The draws of the line in sprite order: covering sprites that are neither
 // parked nor showing an undecoded tile.
 int sprite_collect(int line, sprite_draw* draws) {
-    const sprite_sources from = {sprite_pixels, palette_bgra[palette_bank], sprite_tile_count,
-                                 sprite_tile_mask, anim_counter};
+    sprite_sources from = {sprite_pixels, palette_bgra[palette_bank], sprite_tile_count, {}, {}};
+    for (int n = 0; n < 4; ++n) {
+        from.keep[n] = anim_keep[n] & sprite_tile_mask;
+        from.fill[n] = anim_counter & ~anim_keep[n] & sprite_tile_mask;
+    }
     sprite_candidates near = sprite_candidates_for_line(line);
     int covering = 0;
     int count = 0;

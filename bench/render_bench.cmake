@@ -8,6 +8,8 @@ skelwyn_bench(render_bench
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/sprite_controls.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/sprite_renderer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/sprite_rows.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../machine/video/sprite_rows_avx2.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../machine/video/sprite_rows_avx512.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../machine/video/rows_avx2.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../machine/video/rows_avx512.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../machine/video/row_path.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../machine/video/fix_layer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../machine/video/line_renderer.cpp)

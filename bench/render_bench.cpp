@@ -3,7 +3,7 @@
 // (so the per-line limit is reached on every line), some looping columns,
 // flips and auto-animation, and every fix-layer cell filled. Reports whole
 // 224-line frames per second; the target is 2,000. An argument names the
-// sprite row path to use instead of the fastest one (scalar, avx2, avx512).
+// row path to use instead of the widest one (scalar, avx2, avx512).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include "exec/scheduler.h"
 #include "machine/video/line_renderer.h"
 #include "machine/video/palette.h"
-#include "machine/video/sprite_rows.h"
+#include "machine/video/row_path.h"
 #include "machine/video/tiles.h"
 #include "machine/video/video_controller.h"
 
@@ -136,8 +136,8 @@ int fewest_covering_sprites() {
 
 // The named path, when the processor has it.
 bool choose_path(const char* name) {
-    for (sprite_row_path path : sprite_row_paths)
-        if (std::strcmp(name, sprite_row_path_name(path)) == 0) return use_sprite_row_path(path);
+    for (row_path path : row_paths)
+        if (std::strcmp(name, row_path_name(path)) == 0) return use_row_path(path);
     return false;
 }
 
@@ -145,7 +145,7 @@ bool choose_path(const char* name) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && !choose_path(argv[1])) {
-        std::fprintf(stderr, "render_bench: no sprite row path %s on this processor\n", argv[1]);
+        std::fprintf(stderr, "render_bench: no row path %s on this processor\n", argv[1]);
         return 1;
     }
     load_video();
@@ -188,10 +188,10 @@ int main(int argc, char** argv) {
     std::printf("render_bench: %d frames in %.2f s: %.0f frames per second (%.3f ms per frame), "
                 "best 100-frame batch %.0f frames per second; target %.0f\n",
                 frames, seconds, fps, 1000.0 / fps, 100 / best_batch, target_fps);
-    std::printf("render_bench: at least %d sprites cover every line; sprite rows %s; first frame %016llx, "
+    std::printf("render_bench: at least %d sprites cover every line; rows %s; first frame %016llx, "
                 "checksum %llx\n",
-                fewest, sprite_row_path_name(sprite_row_path_in_use()),
-                static_cast<unsigned long long>(first_frame_hash), static_cast<unsigned long long>(checksum));
+                fewest, row_path_name(row_path_in_use()), static_cast<unsigned long long>(first_frame_hash),
+                static_cast<unsigned long long>(checksum));
     video_free();
     return 0;
 }

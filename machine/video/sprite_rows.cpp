@@ -1,32 +1,8 @@
-// The plain row loop and the choice of path, made once at start-up.
+// Sprite rows with the plain loop, and the hand-over to the row path in use.
 #include "machine/video/sprite_rows.h"
 
 #include "machine/video/line_renderer.h"
-
-namespace {
-
-sprite_row_path fastest_path() {
-    if (sprite_row_path_available(sprite_row_path::avx512)) return sprite_row_path::avx512;
-    if (sprite_row_path_available(sprite_row_path::avx2)) return sprite_row_path::avx2;
-    return sprite_row_path::scalar;
-}
-
-sprite_row_path path_in_use = fastest_path();
-
-} // namespace
-
-bool sprite_row_path_available(sprite_row_path path) {
-    // Before main the library's own start-up may not have run yet.
-    __builtin_cpu_init();
-    switch (path) {
-    case sprite_row_path::scalar: return true;
-    case sprite_row_path::avx2: return __builtin_cpu_supports("avx2");
-    case sprite_row_path::avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl");
-    }
-    return false;
-}
+#include "machine/video/row_path.h"
 
 void draw_sprite_row_scalar(const sprite_draw& draw, uint32_t* pixels) {
     // Copies, so that the stores to the row cannot alias them.
@@ -60,26 +36,9 @@ void draw_sprite_rows_scalar(const sprite_draw* draws, int count, uint32_t* pixe
 }
 
 void draw_sprite_rows(const sprite_draw* draws, int count, uint32_t* pixels) {
-    switch (path_in_use) {
-    case sprite_row_path::scalar: draw_sprite_rows_scalar(draws, count, pixels); return;
-    case sprite_row_path::avx2: draw_sprite_rows_avx2(draws, count, pixels); return;
-    case sprite_row_path::avx512: draw_sprite_rows_avx512(draws, count, pixels); return;
+    switch (row_path_in_use()) {
+    case row_path::scalar: draw_sprite_rows_scalar(draws, count, pixels); return;
+    case row_path::avx2: draw_sprite_rows_avx2(draws, count, pixels); return;
+    case row_path::avx512: draw_sprite_rows_avx512(draws, count, pixels); return;
     }
-}
-
-sprite_row_path sprite_row_path_in_use() { return path_in_use; }
-
-bool use_sprite_row_path(sprite_row_path path) {
-    if (!sprite_row_path_available(path)) return false;
-    path_in_use = path;
-    return true;
-}
-
-const char* sprite_row_path_name(sprite_row_path path) {
-    switch (path) {
-    case sprite_row_path::scalar: return "scalar";
-    case sprite_row_path::avx2: return "avx2";
-    case sprite_row_path::avx512: return "avx512";
-    }
-    return "?";
 }

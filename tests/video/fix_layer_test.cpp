@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "machine/video/line_renderer.h"
 #include "machine/video/palette.h"
+#include "machine/video/row_path.h"
 #include "machine/video/tiles.h"
 #include "machine/video/video_controller.h"
 #include "tests/video/render_fixture.h"
@@ -123,8 +125,7 @@ class FixRender : public ::testing::TestWithParam<fix_case> {
     void TearDown() override { render_world_teardown(); }
 };
 
-TEST_P(FixRender, DrawsExpectedRow) {
-    const fix_case& c = GetParam();
+void expect_case_drawn(const fix_case& c) {
     ASSERT_EQ(fix_banking, 1);
     ASSERT_EQ(fix_bank_type, 1);
     c.build();
@@ -133,9 +134,36 @@ TEST_P(FixRender, DrawsExpectedRow) {
     expect_row(pixels, c.expected, c.bank);
 }
 
+TEST_P(FixRender, DrawsExpectedRow) { expect_case_drawn(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Cases, FixRender, ::testing::ValuesIn(fix_cases),
                          [](const testing::TestParamInfo<fix_case>& info) {
                              return std::string(info.param.name);
+                         });
+
+// The same cases on each row path the processor has, the plain loop included.
+class FixRenderOnPath : public ::testing::TestWithParam<std::tuple<fix_case, row_path>> {
+  protected:
+    void SetUp() override {
+        start_path = row_path_in_use();
+        render_world_setup();
+        ASSERT_TRUE(use_row_path(std::get<1>(GetParam())));
+    }
+    void TearDown() override {
+        render_world_teardown();
+        use_row_path(start_path);
+    }
+    row_path start_path;
+};
+
+TEST_P(FixRenderOnPath, DrawsExpectedRow) { expect_case_drawn(std::get<0>(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixRenderOnPath,
+                         ::testing::Combine(::testing::ValuesIn(fix_cases),
+                                            ::testing::ValuesIn(available_row_paths())),
+                         [](const testing::TestParamInfo<std::tuple<fix_case, row_path>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    row_path_name(std::get<1>(info.param));
                          });
 
 class FixLine : public ::testing::Test {

@@ -114,3 +114,10 @@ void expect_row(const uint32_t* pixels, const std::vector<span>& spans, int bank
                       << " (0x" << std::hex << pixels[x] << ")";
     }
 }
+
+std::vector<row_path> available_row_paths() {
+    std::vector<row_path> paths;
+    for (row_path path : row_paths)
+        if (row_path_available(path)) paths.push_back(path);
+    return paths;
+}

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/video/row_path.h"
+
 // Sprite tiles (decoded, 20 of them, so the tile mask is 31).
 constexpr uint32_t tile_clear = 0; // all transparent
 constexpr uint32_t tile_ramp = 1;  // pixel k of every row = k
@@ -50,3 +52,6 @@ span steps(int x, int first, int count, int step);
 
 // Compares 320 pixels with the spans over the backdrop (index 4095) of the bank.
 void expect_row(const uint32_t* pixels, const std::vector<span>& spans, int bank);
+
+// The row paths this processor has, the plain loop first.
+std::vector<row_path> available_row_paths();

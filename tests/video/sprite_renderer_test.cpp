@@ -7,7 +7,7 @@
 
 #include "machine/video/line_renderer.h"
 #include "machine/video/palette.h"
-#include "machine/video/sprite_rows.h"
+#include "machine/video/row_path.h"
 #include "machine/video/tiles.h"
 #include "machine/video/video_controller.h"
 #include "tests/video/render_fixture.h"
@@ -412,35 +412,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpriteRender, ::testing::ValuesIn(render_cases),
                          });
 
 // The same cases on each row path the processor has, the plain loop included.
-std::vector<sprite_row_path> available_paths() {
-    std::vector<sprite_row_path> paths;
-    for (sprite_row_path path : sprite_row_paths)
-        if (sprite_row_path_available(path)) paths.push_back(path);
-    return paths;
-}
-
-class SpriteRenderOnPath : public ::testing::TestWithParam<std::tuple<render_case, sprite_row_path>> {
+class SpriteRenderOnPath : public ::testing::TestWithParam<std::tuple<render_case, row_path>> {
   protected:
     void SetUp() override {
-        start_path = sprite_row_path_in_use();
+        start_path = row_path_in_use();
         render_world_setup();
-        ASSERT_TRUE(use_sprite_row_path(std::get<1>(GetParam())));
+        ASSERT_TRUE(use_row_path(std::get<1>(GetParam())));
     }
     void TearDown() override {
         render_world_teardown();
-        use_sprite_row_path(start_path);
+        use_row_path(start_path);
     }
-    sprite_row_path start_path;
+    row_path start_path;
 };
 
 TEST_P(SpriteRenderOnPath, DrawsExpectedRow) { expect_case_drawn(std::get<0>(GetParam())); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteRenderOnPath,
                          ::testing::Combine(::testing::ValuesIn(render_cases),
-                                            ::testing::ValuesIn(available_paths())),
-                         [](const testing::TestParamInfo<std::tuple<render_case, sprite_row_path>>& info) {
+                                            ::testing::ValuesIn(available_row_paths())),
+                         [](const testing::TestParamInfo<std::tuple<render_case, row_path>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    sprite_row_path_name(std::get<1>(info.param));
+                                    row_path_name(std::get<1>(info.param));
                          });
 
 class SpriteFrame : public ::testing::Test {

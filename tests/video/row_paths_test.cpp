@@ -1,6 +1,6 @@
-// The wide sprite row paths draw exactly what the plain loop draws: single
-// rows of every width, flip and position, and whole frames of random VRAM
-// and palettes, compared pixel by pixel.
+// The wide row paths draw exactly what the plain loop draws: single sprite
+// rows of every width, flip and position, and whole frames of random sprites,
+// fix layers and palettes, compared pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "machine/video/line_renderer.h"
 #include "machine/video/palette.h"
+#include "machine/video/row_path.h"
 #include "machine/video/sprite_rows.h"
 #include "machine/video/tiles.h"
 #include "machine/video/video_controller.h"
@@ -31,16 +32,13 @@ uint32_t random_in(uint32_t low, uint32_t high) { return low + random_u32() % (h
 bool one_in(uint32_t n) { return random_u32() % n == 0; }
 
 // The wide paths this processor has.
-std::vector<sprite_row_path> wide_paths() {
-    std::vector<sprite_row_path> paths;
-    for (sprite_row_path path : sprite_row_paths)
-        if (path != sprite_row_path::scalar && sprite_row_path_available(path)) paths.push_back(path);
+std::vector<row_path> wide_paths() {
+    std::vector<row_path> paths = available_row_paths();
+    paths.erase(paths.begin());
     return paths;
 }
 
-std::string path_name(const testing::TestParamInfo<sprite_row_path>& info) {
-    return sprite_row_path_name(info.param);
-}
+std::string path_name(const testing::TestParamInfo<row_path>& info) { return row_path_name(info.param); }
 
 // Guard pixels on both sides of the 320 of a line: a row that wraps or
 // passes the edge must write none of them.
@@ -81,15 +79,15 @@ row_order order_for(int hs, bool flip) {
 // ---------------------------------------------------------------------------
 // Single rows.
 
-class SpriteRowsDirect : public ::testing::TestWithParam<sprite_row_path> {
+class SpriteRowsDirect : public ::testing::TestWithParam<row_path> {
   protected:
-    void SetUp() override { start_path = sprite_row_path_in_use(); }
-    void TearDown() override { use_sprite_row_path(start_path); }
-    sprite_row_path start_path;
+    void SetUp() override { start_path = row_path_in_use(); }
+    void TearDown() override { use_row_path(start_path); }
+    row_path start_path;
 };
 
 TEST_P(SpriteRowsDirect, RowsMatchThePlainLoop) {
-    ASSERT_TRUE(use_sprite_row_path(GetParam()));
+    ASSERT_TRUE(use_row_path(GetParam()));
     random_state = 0x243F6A8885A308D3;
     std::vector<row_order> orders;
     for (int hs = 0; hs < 16; ++hs)
@@ -217,6 +215,30 @@ int most_covering_sprites() {
     return most;
 }
 
+// Random fix tiles in both sources (blank, opaque and mixed rows) and a
+// random map with its bank words.
+void load_random_fix_tiles() {
+    auto fill = [](uint8_t* tiles, uint64_t count) {
+        for (uint64_t n = 0; n < count * 8; ++n) {
+            uint32_t kind = random_u32() % 4;
+            for (int k = 0; k < 8; ++k) {
+                uint32_t index = random_u32() & 0xF;
+                tiles[n * 8 + k] = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? index | 1 : index);
+            }
+        }
+    };
+    fill(fix_pixels_cart, test_cart_fix_tiles);
+    fill(fix_pixels_system, 4096);
+}
+
+void build_random_fix_layer() {
+    for (int word = 0x7000; word < 0x7600; ++word) vram[word] = static_cast<uint16_t>(random_u32());
+    set_fix_source(static_cast<int32_t>(random_u32() & 1));
+    fix_banking = static_cast<int32_t>(random_u32() & 1);
+    fix_bank_type = one_in(4) ? 2 : 1;
+    fix_tile_count = one_in(3) ? random_in(1, test_cart_fix_tiles) : test_cart_fix_tiles;
+}
+
 struct palette_state {
     uint16_t words[2][4096];
     uint32_t colors[2][4096];
@@ -261,23 +283,24 @@ std::vector<uint32_t> render_random_frame(uint64_t seed, bool& guards_ok) {
     return frame;
 }
 
-class SpriteRowsFrames : public ::testing::TestWithParam<sprite_row_path> {
+class RowPathFrames : public ::testing::TestWithParam<row_path> {
   protected:
     void SetUp() override {
-        start_path = sprite_row_path_in_use();
+        start_path = row_path_in_use();
         render_world_setup();
     }
     void TearDown() override {
         render_world_teardown();
-        use_sprite_row_path(start_path);
+        use_row_path(start_path);
     }
-    sprite_row_path start_path;
+    row_path start_path;
 };
 
-TEST_P(SpriteRowsFrames, RandomFramesMatchThePlainLoop) {
+TEST_P(RowPathFrames, RandomFramesMatchThePlainLoop) {
     random_state = 0x13198A2E03707344;
     load_random_tiles();
     ASSERT_EQ(sprite_tile_mask, 511u);
+    load_random_fix_tiles();
     for (int state = 0; state < 60; ++state) {
         SCOPED_TRACE(testing::Message() << "state " << state);
         load_random_palettes();
@@ -285,17 +308,18 @@ TEST_P(SpriteRowsFrames, RandomFramesMatchThePlainLoop) {
         anim_counter = static_cast<uint8_t>(random_u32());
         // From sparse pictures to ones that reach the limit on most lines.
         build_random_vram(state % 3 == 0 ? 4 : state % 3 == 1 ? 16 : 32);
+        build_random_fix_layer();
         if (state % 3 == 2) {
             ASSERT_GT(most_covering_sprites(), 96) << "the busy picture stays under the limit";
         }
         uint64_t seed = (static_cast<uint64_t>(random_u32()) << 32 | random_u32()) | 1;
         palette_state start = save_palettes();
 
-        ASSERT_TRUE(use_sprite_row_path(sprite_row_path::scalar));
+        ASSERT_TRUE(use_row_path(row_path::scalar));
         bool plain_guards = false;
         std::vector<uint32_t> plain = render_random_frame(seed, plain_guards);
         restore_palettes(start);
-        ASSERT_TRUE(use_sprite_row_path(GetParam()));
+        ASSERT_TRUE(use_row_path(GetParam()));
         bool wide_guards = false;
         std::vector<uint32_t> wide = render_random_frame(seed, wide_guards);
         restore_palettes(start);
@@ -311,12 +335,12 @@ TEST_P(SpriteRowsFrames, RandomFramesMatchThePlainLoop) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SpriteRowsFrames, ::testing::ValuesIn(wide_paths()), path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, RowPathFrames, ::testing::ValuesIn(wide_paths()), path_name);
 
-TEST(SpriteRowPath, StartsOnTheWidestPathTheProcessorHas) {
-    std::vector<sprite_row_path> wide = wide_paths();
-    sprite_row_path expected = wide.empty() ? sprite_row_path::scalar : wide.back();
-    EXPECT_EQ(sprite_row_path_in_use(), expected);
+TEST(RowPath, StartsOnTheWidestPathTheProcessorHas) {
+    std::vector<row_path> wide = wide_paths();
+    row_path expected = wide.empty() ? row_path::scalar : wide.back();
+    EXPECT_EQ(row_path_in_use(), expected);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -22,6 +23,9 @@ struct fix_case {
     std::vector<span> expected;
     int bank = 0;
 };
+
+// Lets test listings show the case's name rather than its bytes.
+void PrintTo(const fix_case& c, std::ostream* os) { *os << c.name; }
 
 // Bank words of map row 11 (read for map row 12, lines 96-103): all ones
 // (no extra bits) except group 1 (columns 6-11), whose columns 6, 7 and 8

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -24,6 +26,9 @@ struct render_case {
     std::vector<span> expected;
     int bank = 0;
 };
+
+// Lets test listings show the case's name rather than its bytes.
+void PrintTo(const render_case& c, std::ostream* os) { *os << c.name; }
 
 // A ramp sprite in palette 2 at x, one tile high on line 16.
 void ramp_at(int sprite, int x, int hs = 15, uint16_t flags = 0) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -15,17 +14,6 @@
 namespace {
 
 constexpr int pal(int p, int c) { return p * 16 + c; }
-
-struct fix_case {
-    const char* name;
-    void (*build)();
-    int line;
-    std::vector<span> expected;
-    int bank = 0;
-};
-
-// Lets test listings show the case's name rather than its bytes.
-void PrintTo(const fix_case& c, std::ostream* os) { *os << c.name; }
 
 // Bank words of map row 11 (read for map row 12, lines 96-103): all ones
 // (no extra bits) except group 1 (columns 6-11), whose columns 6, 7 and 8
@@ -41,7 +29,7 @@ void banked_row_12() {
 }
 
 // Solid tiles: cartridge tile t and system tile t (t > 2) have colour t % 15.
-const fix_case fix_cases[] = {
+const row_case fix_cases[] = {
     {"system_ramp_over_backdrop", [] { put_fix(0, 2, 1, 3); }, 16, {steps(1, pal(3, 1), 7, 1)}},
     {"system_rows_pixel_row", [] { put_fix(39, 3, 2, 15); }, 29, {run(312, 8, pal(15, 6))}},
     {"map_row_follows_line", [] { put_fix(4, 12, 7, 1); }, 100, {run(32, 8, pal(1, 7))}},
@@ -123,13 +111,9 @@ const fix_case fix_cases[] = {
      1},
 };
 
-class FixRender : public ::testing::TestWithParam<fix_case> {
-  protected:
-    void SetUp() override { render_world_setup(); }
-    void TearDown() override { render_world_teardown(); }
-};
+class FixRender : public row_case_test {};
 
-void expect_case_drawn(const fix_case& c) {
+void expect_case_drawn(const row_case& c) {
     ASSERT_EQ(fix_banking, 1);
     ASSERT_EQ(fix_bank_type, 1);
     c.build();
@@ -140,35 +124,16 @@ void expect_case_drawn(const fix_case& c) {
 
 TEST_P(FixRender, DrawsExpectedRow) { expect_case_drawn(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FixRender, ::testing::ValuesIn(fix_cases),
-                         [](const testing::TestParamInfo<fix_case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FixRender, ::testing::ValuesIn(fix_cases), row_case_name);
 
-// The same cases on each row path the processor has, the plain loop included.
-class FixRenderOnPath : public ::testing::TestWithParam<std::tuple<fix_case, row_path>> {
-  protected:
-    void SetUp() override {
-        start_path = row_path_in_use();
-        render_world_setup();
-        ASSERT_TRUE(use_row_path(std::get<1>(GetParam())));
-    }
-    void TearDown() override {
-        render_world_teardown();
-        use_row_path(start_path);
-    }
-    row_path start_path;
-};
+class FixRenderOnPath : public row_case_on_path_test {};
 
 TEST_P(FixRenderOnPath, DrawsExpectedRow) { expect_case_drawn(std::get<0>(GetParam())); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixRenderOnPath,
                          ::testing::Combine(::testing::ValuesIn(fix_cases),
                                             ::testing::ValuesIn(available_row_paths())),
-                         [](const testing::TestParamInfo<std::tuple<fix_case, row_path>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    row_path_name(std::get<1>(info.param));
-                         });
+                         row_case_path_name);
 
 class FixLine : public ::testing::Test {
   protected:

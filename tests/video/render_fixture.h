@@ -3,7 +3,12 @@
 // fix cells in VRAM and compare a drawn row with expected colour indices.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "machine/video/row_path.h"
@@ -55,3 +60,41 @@ void expect_row(const uint32_t* pixels, const std::vector<span>& spans, int bank
 
 // The row paths this processor has, the plain loop first.
 std::vector<row_path> available_row_paths();
+
+// One drawn line checked against its expected colour indices.
+struct row_case {
+    const char* name;
+    void (*build)();
+    int line; // video line 16-239
+    std::vector<span> expected;
+    int bank = 0;
+};
+
+// Lets test listings show the case's name rather than its bytes.
+inline void PrintTo(const row_case& c, std::ostream* os) { *os << c.name; }
+
+class row_case_test : public ::testing::TestWithParam<row_case> {
+  protected:
+    void SetUp() override { render_world_setup(); }
+    void TearDown() override { render_world_teardown(); }
+};
+
+// The same cases on each row path the processor has, the plain loop included.
+class row_case_on_path_test : public ::testing::TestWithParam<std::tuple<row_case, row_path>> {
+  protected:
+    void SetUp() override {
+        start_path = row_path_in_use();
+        render_world_setup();
+        ASSERT_TRUE(use_row_path(std::get<1>(GetParam())));
+    }
+    void TearDown() override {
+        render_world_teardown();
+        use_row_path(start_path);
+    }
+    row_path start_path;
+};
+
+inline std::string row_case_name(const testing::TestParamInfo<row_case>& info) { return info.param.name; }
+inline std::string row_case_path_name(const testing::TestParamInfo<std::tuple<row_case, row_path>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + row_path_name(std::get<1>(info.param));
+}

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,17 +17,6 @@ namespace {
 // Colour index of colour c in palette p.
 constexpr int pal(int p, int c) { return p * 16 + c; }
 
-struct render_case {
-    const char* name;
-    void (*build)();
-    int line; // video line 16-239
-    std::vector<span> expected;
-    int bank = 0;
-};
-
-// Lets test listings show the case's name rather than its bytes.
-void PrintTo(const render_case& c, std::ostream* os) { *os << c.name; }
-
 // A ramp sprite in palette 2 at x, one tile high on line 16.
 void ramp_at(int sprite, int x, int hs = 15, uint16_t flags = 0) {
     put_sprite(sprite, x, 16, 1, hs);
@@ -42,7 +30,7 @@ void park(int first, int count, int top = 16) {
     }
 }
 
-const render_case render_cases[] = {
+const row_case sprite_cases[] = {
     {"empty_vram_shows_backdrop", [] {}, 100, {}},
     {"ramp_full_width", [] { ramp_at(0, 100); }, 16, {steps(101, pal(2, 1), 15, 1)}},
     {"colour_zero_shows_earlier_sprite",
@@ -393,13 +381,9 @@ const render_case render_cases[] = {
      1},
 };
 
-class SpriteRender : public ::testing::TestWithParam<render_case> {
-  protected:
-    void SetUp() override { render_world_setup(); }
-    void TearDown() override { render_world_teardown(); }
-};
+class SpriteRender : public row_case_test {};
 
-void expect_case_drawn(const render_case& c) {
+void expect_case_drawn(const row_case& c) {
     c.build();
     uint32_t pixels[screen_width + 1];
     pixels[screen_width] = 0x5A5A5A5A;
@@ -410,35 +394,16 @@ void expect_case_drawn(const render_case& c) {
 
 TEST_P(SpriteRender, DrawsExpectedRow) { expect_case_drawn(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpriteRender, ::testing::ValuesIn(render_cases),
-                         [](const testing::TestParamInfo<render_case>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SpriteRender, ::testing::ValuesIn(sprite_cases), row_case_name);
 
-// The same cases on each row path the processor has, the plain loop included.
-class SpriteRenderOnPath : public ::testing::TestWithParam<std::tuple<render_case, row_path>> {
-  protected:
-    void SetUp() override {
-        start_path = row_path_in_use();
-        render_world_setup();
-        ASSERT_TRUE(use_row_path(std::get<1>(GetParam())));
-    }
-    void TearDown() override {
-        render_world_teardown();
-        use_row_path(start_path);
-    }
-    row_path start_path;
-};
+class SpriteRenderOnPath : public row_case_on_path_test {};
 
 TEST_P(SpriteRenderOnPath, DrawsExpectedRow) { expect_case_drawn(std::get<0>(GetParam())); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteRenderOnPath,
-                         ::testing::Combine(::testing::ValuesIn(render_cases),
+                         ::testing::Combine(::testing::ValuesIn(sprite_cases),
                                             ::testing::ValuesIn(available_row_paths())),
-                         [](const testing::TestParamInfo<std::tuple<render_case, row_path>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    row_path_name(std::get<1>(info.param));
-                         });
+                         row_case_path_name);
 
 class SpriteFrame : public ::testing::Test {
   protected:

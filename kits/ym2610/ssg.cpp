@@ -11,7 +11,12 @@ constexpr int32_t dac_levels[32] = {0,    32,   78,   141,  178,  222,  262,  30
 
 } // namespace
 
-void ssg_unit::reset() { *this = ssg_unit(); }
+void ssg_unit::reset() {
+    *this = ssg_unit();
+    // Reset leaves the envelope where a write of shape 0 would: at the top of
+    // its first fall, which a channel in envelope mode plays at once.
+    restart_envelope();
+}
 
 void ssg_unit::write(uint32_t reg, uint8_t data) {
     catch_up();

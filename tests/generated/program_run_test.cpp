@@ -154,14 +154,15 @@ TEST_F(program_run, dump_misses_merges_the_missed_entries_into_the_file) {
 }
 
 // VT_PROFILE, whatever its value: the interpreted entries, most interpreted
-// first, before the statistics.
+// first, each once, before the statistics.
 TEST_F(program_run, profile_lists_the_interpreted_entries) {
     const program_result r = run(SKELWYN_ROUTINES, {"--frames", "1"}, {"VT_PROFILE="});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::string lines = "[profile]          2 interpreted from $C00400  move.b  D0, $300001.l\n"
-                        "[profile]          1 interpreted from $00043C  stop    #$2700\n";
-    lines += native_exec_line;
-    EXPECT_NE(r.err.find(lines), std::string::npos) << r.err;
+    std::string all = "[skelwyn] tarrow: 10 recompiled entry points\n"
+                      "[profile]          2 interpreted from $C00400  move.b  D0, $300001.l\n"
+                      "[profile]          1 interpreted from $00043C  stop    #$2700\n";
+    all += native_exec_line;
+    EXPECT_EQ(r.err, all);
 }
 
 } // namespace

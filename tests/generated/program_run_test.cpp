@@ -3,7 +3,6 @@
 // that holds the program where its routines expect it.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,7 @@
 #include "program_routines.h"
 
 #include "exec/cpu_state.h"
+#include "generated/game_data.h"
 #include "generated/support_functions.h"
 #include "machine/slow_paths.h"
 
@@ -270,16 +271,8 @@ void level1_routine() {
 }
 
 std::vector<native_entry> program_entry_table(void (*main)()) {
-    return {
-        {program_start, 0, main},
-        {program_fill, 0, main},
-        {program_after_arith, 0, main},
-        {program_after_divide, 0, main},
-        {program_wait, 0, main},
-        {program_resume, 0, main},
-        {program_arith, 0, arith_routine},
-        {program_bcd_loop, 0, arith_routine},
-        {program_zero_divide, 0, zero_divide_routine},
-        {program_level1, 0, level1_routine},
-    };
+    std::vector<native_entry> rows(entry_table, entry_table + entry_count);
+    for (native_entry& row : rows)
+        if (row.routine == main_routine) row.routine = main;
+    return rows;
 }

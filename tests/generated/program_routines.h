@@ -32,5 +32,6 @@ void arith_routine();
 void zero_divide_routine();
 void level1_routine();
 
-// The program's entry table, ascending, with `main` serving the main entries.
+// The rows of the program's entry table (program_entry_table.cpp), with `main`
+// serving the main entries.
 std::vector<native_entry> program_entry_table(void (*main)() = main_routine);

@@ -53,7 +53,9 @@ settled_rule block_io(const char* rule, uint8_t opcode) {
                 EXPECT_EQ(m.cpu.b, 0x80);
                 EXPECT_EQ(pair(m.cpu.h, m.cpu.l), hl_after);
                 EXPECT_EQ(m.writes, output ? std::vector<uint16_t>{} : std::vector<uint16_t>{0x40F0});
-                EXPECT_EQ(m.memory[0x40F0], 0x80);
+                if (!output) {
+                    EXPECT_EQ(m.memory[0x40F0], 0x80);
+                }
                 // The port's high byte is B before it counts down.
                 ASSERT_EQ(m.ports.size(), 1u);
                 EXPECT_EQ(m.ports[0], (z80_port_access{0xF0, 0xFF, 0x81, 0x80, output}));

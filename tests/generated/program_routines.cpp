@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class fault { none, high_word_first, wrong_carry };
+enum class fault { none, high_word_first, wrong_carry, late_cycles };
 
 void count(uint64_t instructions, int64_t cycles) {
     cpu_state.instruction_count += instructions;
@@ -166,6 +166,7 @@ at_resume:
     count(1, 16); // MOVE.W D0,$400030
     logic_flags16(s.d_regs[0]);
     write_word(0x400030, s.d_regs[0]);
+    if constexpr (kind == fault::late_cycles) count(0, 500);
     s.pc = program_final_stop;
 }
 
@@ -174,6 +175,7 @@ at_resume:
 void main_routine() { main_routine_form<fault::none>(); }
 void main_routine_high_word_first() { main_routine_form<fault::high_word_first>(); }
 void main_routine_wrong_carry() { main_routine_form<fault::wrong_carry>(); }
+void main_routine_late_cycles() { main_routine_form<fault::late_cycles>(); }
 
 void arith_routine() {
     cpu_state_record& s = cpu_state;

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int64_t slice = 50; // short slices, so the loops exit at their budget checks
 constexpr int64_t run_length = 4000;
+constexpr int64_t native_divide_saving = 4;        // the native zero divide costs 4 cycles less
+constexpr uint32_t last_device_address = 0x400030; // MOVE.W D0,$400030 before the STOP
 
 std::vector<uint8_t> program_image() {
     std::ifstream in(ROUTINE_PROGRAM_BIN, std::ios::binary);
@@ -30,6 +32,7 @@ struct program_run {
     std::vector<device_call> calls;
     std::vector<int64_t> call_cycles; // cycle_count as each device call saw it
     int64_t cycle_count;
+    int64_t stop_cycle = -1; // cycle_count as the program reaches its STOP, before the CPU idles in it
     uint64_t native_instructions, native_blocks, interpreted;
     std::vector<uint32_t> missed;
     std::string diagnostics;
@@ -62,11 +65,21 @@ class routine_contract : public ::testing::Test {
             cpu_state.pending_interrupts &= static_cast<uint8_t>(~value);
             sync_interpreter_irq();
         };
-        on_device_call = [&](const device_call&) { result.call_cycles.push_back(cpu_state.cycle_count); };
+        // The program's last device access ends the slice, as a device that
+        // arms a timer would: the run pauses with pc at the STOP, so the
+        // cycles counted up to it can be seen before the idle fills the slice.
+        on_device_call = [&](const device_call& call) {
+            result.call_cycles.push_back(cpu_state.cycle_count);
+            if (call.address == last_device_address) lower_cycle_limit(cpu_state.cycle_count);
+        };
         testing::internal::CaptureStderr();
         cpu_reset();
         cpu_state.pending_interrupts = 1; // held back by the mask until ANDI to SR
-        for (int64_t limit = slice; limit <= run_length; limit += slice) run_cpu_until(limit);
+        for (int64_t limit = slice; limit <= run_length; limit += slice) {
+            run_cpu_until(limit);
+            if (result.stop_cycle < 0 && cpu_state.pc == program_final_stop && !cpu_state.stopped)
+                result.stop_cycle = cpu_state.cycle_count;
+        }
         if (mode == run_mode::verified) print_exec_stats();
         result.diagnostics = testing::internal::GetCapturedStderr();
         on_device_call = nullptr; // it points into this run's result
@@ -97,6 +110,7 @@ void expect_same_end(const program_run& reference, const program_run& other, con
     EXPECT_EQ(other.ram, reference.ram) << label;
     EXPECT_EQ(other.calls, reference.calls) << label;
     EXPECT_EQ(other.cycle_count, reference.cycle_count) << label;
+    EXPECT_GT(other.stop_cycle, 0) << label << ": the run never paused at its STOP";
 }
 
 // The words at the addresses that the routines serve are the instructions
@@ -154,11 +168,27 @@ TEST_F(routine_contract, native_run_ends_like_the_interpreter) {
     // A device sees the cycles of the instruction that reaches it counted
     // natively, not yet when interpreted; the native zero divide costs 4
     // cycles less than the interpreter's.
-    const int64_t instruction_cost[] = {20, 20, 20 - 4, 16 - 4, 16 - 4};
+    const int64_t d = native_divide_saving;
+    const int64_t instruction_cost[] = {20, 20, 20 - d, 16 - d, 16 - d};
     ASSERT_EQ(native.call_cycles.size(), 5u);
     ASSERT_EQ(steps.call_cycles.size(), 5u);
     for (size_t k = 0; k < 5; ++k)
         EXPECT_EQ(native.call_cycles[k] - steps.call_cycles[k], instruction_cost[k]) << "device call " << k;
+    // The whole count up to the STOP, which the idle in it hides at the end.
+    // The step run takes the interrupt when the dispatcher does; the
+    // interpreter-only run takes it a pass of the wait loop later.
+    EXPECT_EQ(native.stop_cycle, steps.stop_cycle - d);
+}
+
+// Cycles a routine counts after its last device access reach no device and
+// vanish in the STOP's idle; only the count at the STOP shows them.
+TEST_F(routine_contract, stop_cycle_shows_cycles_counted_after_the_last_device_access) {
+    const program_run native = run(run_mode::native);
+    const program_run late = run(run_mode::native, main_routine_late_cycles);
+    EXPECT_EQ(late.calls, native.calls);
+    EXPECT_EQ(late.call_cycles, native.call_cycles);
+    EXPECT_EQ(late.cycle_count, native.cycle_count);
+    EXPECT_EQ(late.stop_cycle, native.stop_cycle + 500);
 }
 
 TEST_F(routine_contract, verify_mode_finds_no_mismatch) {

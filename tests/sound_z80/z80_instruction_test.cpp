@@ -14,15 +14,6 @@ namespace {
 
 constexpr uint16_t origin = 0x0100;
 
-uint8_t f_of(const zcpu_state& cpu) {
-    return uint8_t(cpu.flag_s << 7 | cpu.flag_z << 6 | cpu.flag_y << 5 | cpu.flag_h << 4 | cpu.flag_x << 3 |
-                   cpu.flag_pv << 2 | cpu.flag_n << 1 | cpu.flag_c);
-}
-void set_f(zcpu_state& cpu, uint8_t f) {
-    cpu.flag_s = f >> 7, cpu.flag_z = f >> 6 & 1, cpu.flag_y = f >> 5 & 1, cpu.flag_h = f >> 4 & 1;
-    cpu.flag_x = f >> 3 & 1, cpu.flag_pv = f >> 2 & 1, cpu.flag_n = f >> 1 & 1, cpu.flag_c = f & 1;
-}
-
 void start(z80_test_machine& m, const std::vector<uint8_t>& program) {
     z80_machine_reset(m);
     std::copy(program.begin(), program.end(), m.memory.begin() + origin);
@@ -254,7 +245,7 @@ TEST(z80_corners, unprefixed_and_cb) {
          7,
          [](const z80_test_machine& m) {
              EXPECT_EQ(m.cpu.a, 0xFF);
-             EXPECT_EQ(f_of(m.cpu) & 0x97, 0x80 | 0x10 | 0x02 | 0x01) << "S H N C set, P/V clear";
+             EXPECT_EQ(z80_f_byte(m.cpu) & 0x97, 0x80 | 0x10 | 0x02 | 0x01) << "S H N C set, P/V clear";
          }},
         {"CP 0x28 takes Y and X from the operand",
          {0xFE, 0x28},
@@ -371,7 +362,7 @@ TEST(z80_corners, unprefixed_and_cb) {
          11,
          [](const z80_test_machine& m) {
              EXPECT_EQ(m.cpu.h << 8 | m.cpu.l, 0x1000);
-             EXPECT_EQ(f_of(m.cpu), 0x80 | 0x40 | 0x10 | 0x04) << "H set; S Z P/V kept; C X Y clear";
+             EXPECT_EQ(z80_f_byte(m.cpu), 0x80 | 0x40 | 0x10 | 0x04) << "H set; S Z P/V kept; C X Y clear";
              EXPECT_EQ(m.cpu.wz, 0x1000);
          }},
         {"OUT (0xFF),A",
@@ -427,13 +418,13 @@ TEST(z80_corners, ex_af_twice_restores_everything) {
     z80_test_machine m;
     start(m, {0x08, 0x08});
     m.cpu.a = 0x12, m.cpu.a_alt = 0x34, m.cpu.f_alt = 0x5A;
-    set_f(m.cpu, 0xA5);
+    z80_set_f_byte(m.cpu, 0xA5);
     step(m);
     EXPECT_EQ(m.cpu.a, 0x34);
-    EXPECT_EQ(f_of(m.cpu), 0x5A);
+    EXPECT_EQ(z80_f_byte(m.cpu), 0x5A);
     step(m);
     EXPECT_EQ(m.cpu.a, 0x12);
-    EXPECT_EQ(f_of(m.cpu), 0xA5);
+    EXPECT_EQ(z80_f_byte(m.cpu), 0xA5);
     EXPECT_EQ(m.cpu.a_alt, 0x34);
     EXPECT_EQ(m.cpu.f_alt, 0x5A);
 }
@@ -568,7 +559,7 @@ TEST(z80_corners, undefined_ed_opcode_reports_and_changes_nothing_else) {
         z80_test_machine m;
         start(m, {0xED, code});
         m.cpu.a = 0x12, m.cpu.irq_mode = 2, m.cpu.wz = 0x3333, m.cpu.r = 5;
-        set_f(m.cpu, 0x55);
+        z80_set_f_byte(m.cpu, 0x55);
         zcpu_state before = m.cpu;
         testing::internal::CaptureStderr();
         EXPECT_EQ(step(m), 8u);

@@ -70,6 +70,16 @@ inline void z80_machine_reset(z80_test_machine& m) {
     m.cpu.context = &m;
 }
 
+// The F byte composed from the flag bits, and split into them.
+inline uint8_t z80_f_byte(const zcpu_state& cpu) {
+    return uint8_t(cpu.flag_s << 7 | cpu.flag_z << 6 | cpu.flag_y << 5 | cpu.flag_h << 4 | cpu.flag_x << 3 |
+                   cpu.flag_pv << 2 | cpu.flag_n << 1 | cpu.flag_c);
+}
+inline void z80_set_f_byte(zcpu_state& cpu, uint8_t f) {
+    cpu.flag_s = f >> 7, cpu.flag_z = f >> 6 & 1, cpu.flag_y = f >> 5 & 1, cpu.flag_h = f >> 4 & 1;
+    cpu.flag_x = f >> 3 & 1, cpu.flag_pv = f >> 2 & 1, cpu.flag_n = f >> 1 & 1, cpu.flag_c = f & 1;
+}
+
 // Places bytes at an address (wrapping) without counting them as touched.
 inline void z80_machine_load(z80_test_machine& m, uint16_t address, std::initializer_list<uint8_t> bytes) {
     for (uint8_t byte : bytes) m.memory[address++] = byte;

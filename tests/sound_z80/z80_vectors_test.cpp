@@ -19,7 +19,8 @@ using nlohmann::json;
 
 const fs::path vector_dir = fs::path(SKELWYN_SHARED_DIR) / "testdata" / "z80";
 
-// Fields the core settles differently from the reference model. F bits are
+// Fields the core settles differently from the reference model; the core's
+// own rule for each is asserted in z80_settled_rules_test.cpp. F bits are
 // S Z Y H X P/V N C from bit 7 down.
 enum : uint8_t { mask_wz = 1, mask_im = 2, mask_iff1 = 4, mask_port_high = 8 };
 constexpr uint8_t f_s = 0x80, f_y = 0x20, f_h = 0x10, f_x = 0x08, f_pv = 0x04, f_n = 0x02, f_c = 0x01;

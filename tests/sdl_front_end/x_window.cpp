@@ -77,7 +77,9 @@ std::string read_pixels(const xlib_calls& x, Window window, x_window_picture* pi
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return ::testing::AssertionFailure() << "the window is not an X11 window";
+        return ::testing::AssertionFailure()
+               << "the window is not on X11 but on SDL's "
+               << (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "no") << " video driver";
     xlib_calls x;
     std::string problem = x.load();
     if (problem.empty()) {

@@ -28,8 +28,11 @@ xvfb_display::xvfb_display(int width, int height) {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 1);
         dup2(null_fd, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(),
-               static_cast<char*>(nullptr));
+        // Without -noreset the server resets when its last client leaves, and
+        // a test that shuts SDL down and opens it again at once finds no
+        // server for a moment: SDL then quietly picks its offscreen driver.
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
+               screen.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);

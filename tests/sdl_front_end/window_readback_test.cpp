@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,16 +28,18 @@ uint32_t frame_pixel(int x, int y) {
     return 0xFF000000u | uint32_t(y) << 16 | uint32_t(x & 0xFF) << 8 | (x >> 8 ? 0xB5u : 0x35u);
 }
 
+constexpr size_t frame_pixels = size_t{screen_width} * screen_height;
+
 std::vector<uint32_t> make_picture() {
-    std::vector<uint32_t> picture(screen_width * screen_height);
+    std::vector<uint32_t> picture(frame_pixels);
     for (int y = 0; y < screen_height; ++y)
         for (int x = 0; x < screen_width; ++x) picture[y * screen_width + x] = frame_pixel(x, y);
     return picture;
 }
 
 const std::vector<uint32_t> picture = make_picture();
-// Shown first, so a picture that stays from an earlier frame shows too.
-const std::vector<uint32_t> earlier_picture(screen_width* screen_height, 0xFF808080);
+// Shown the frame before, so a window that keeps an earlier frame fails too.
+const std::vector<uint32_t> earlier_picture(frame_pixels, 0xFF808080);
 
 // The frame rows (or columns) that a renderer sampling at pixel centres may
 // show at offset `at` of a picture `box` pixels long: one, or the two on either

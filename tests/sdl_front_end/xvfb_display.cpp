@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,8 @@ constexpr int start_timeout_ms = 20000;
 
 } // namespace
 
-xvfb_display::xvfb_display() {
+xvfb_display::xvfb_display(int width, int height) {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         problem_ = "pipe failed";
@@ -26,8 +28,11 @@ xvfb_display::xvfb_display() {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 1);
         dup2(null_fd, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1920x1080x24",
-               static_cast<char*>(nullptr));
+        // Without -noreset the server resets when its last client leaves, and
+        // a test that shuts SDL down and opens it again at once finds no
+        // server for a moment: SDL then quietly picks its offscreen driver.
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
+               screen.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);

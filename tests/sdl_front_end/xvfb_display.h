@@ -7,8 +7,8 @@
 
 class xvfb_display {
   public:
-    // Starts Xvfb with one 1920 x 1080 screen; `started()` tells whether it came up.
-    xvfb_display();
+    // Starts Xvfb with one screen of that size; `started()` tells whether it came up.
+    explicit xvfb_display(int width = 1920, int height = 1080);
     ~xvfb_display();
     xvfb_display(const xvfb_display&) = delete;
     xvfb_display& operator=(const xvfb_display&) = delete;

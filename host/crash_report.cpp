@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <dwarf.h>
+#include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 #include <unistd.h>
 
@@ -14,7 +16,8 @@
 
 namespace {
 
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// SIGABRT covers abort(), a failed assertion and an uncaught exception.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int crash_max_frames = 32;
 
 // The handler runs here, so that a stack overflow is reported too; the
@@ -44,30 +47,134 @@ void crash_print(const char* format, ...) {
     }
 }
 
+// A function's name as the symbol table would give it: the mangled linkage
+// name where there is one (so that it demangles with its parameters).
+const char* crash_function_name(Dwarf_Die* function) {
+    Dwarf_Attribute attribute;
+    const char* name = dwarf_formstring(dwarf_attr_integrate(function, DW_AT_linkage_name, &attribute));
+    if (!name) name = dwarf_formstring(dwarf_attr_integrate(function, DW_AT_MIPS_linkage_name, &attribute));
+    return name ? name : dwarf_diename(function);
+}
+
+// The source file of a file index of the compile unit's line table.
+const char* crash_unit_file(Dwarf_Die* unit, Dwarf_Word index) {
+    Dwarf_Files* files = nullptr;
+    size_t count = 0;
+    if (dwarf_getsrcfiles(unit, &files, &count) != 0 || index >= count) return nullptr;
+    return dwarf_filesrc(files, index, nullptr, nullptr);
+}
+
+struct crash_place {
+    const char* name = nullptr; // from the debugging information; null: the symbol's name fits
+    const char* file = nullptr;
+    int line = 0;
+};
+
+bool crash_holds(Dwarf_Die* die, Dwarf_Addr address) { return dwarf_haspc(die, address) == 1; }
+
+// Inside a function: the outermost inlined call whose ranges hold `address`,
+// through the lexical blocks around it.
+bool crash_find_call(Dwarf_Die* parent, Dwarf_Addr address, Dwarf_Die* call) {
+    Dwarf_Die die;
+    if (dwarf_child(parent, &die) != 0) return false;
+    do {
+        const int tag = dwarf_tag(&die);
+        if (tag != DW_TAG_lexical_block && tag != DW_TAG_inlined_subroutine) continue;
+        if (!crash_holds(&die, address)) continue;
+        if (tag == DW_TAG_inlined_subroutine) {
+            *call = die;
+            return true;
+        }
+        // Sibling blocks may overlap: go on when this one holds no call.
+        if (crash_find_call(&die, address, call)) return true;
+    } while (dwarf_siblingof(&die, &die) == 0);
+    return false;
+}
+
+// The out-of-line function whose ranges hold `address`, searched where
+// functions are defined: the unit, namespaces, classes and other functions
+// (local classes, lambdas). Walked by hand: with link-time optimisation an
+// inlined call refers to another unit, which dwarf_getscopes gives up on.
+bool crash_find_function(Dwarf_Die* parent, Dwarf_Addr address, Dwarf_Die* function) {
+    Dwarf_Die die;
+    if (dwarf_child(parent, &die) != 0) return false;
+    do {
+        switch (dwarf_tag(&die)) {
+        case DW_TAG_subprogram:
+            if (crash_holds(&die, address)) {
+                *function = die;
+                return true;
+            }
+            [[fallthrough]];
+        case DW_TAG_namespace:
+        case DW_TAG_class_type:
+        case DW_TAG_structure_type:
+        case DW_TAG_union_type:
+        case DW_TAG_lexical_block:
+            if (crash_find_function(&die, address, function)) return true;
+            break;
+        default: break;
+        }
+    } while (dwarf_siblingof(&die, &die) == 0);
+    return false;
+}
+
+// The place of an address from the debugging information, in the function
+// that holds it (the out-of-line one): the line of the address, or, when the
+// address lies in code inlined into that function, the line of the outermost
+// inlined call, so that function and place belong together. The symbol that
+// starts at `symbol_start` (0: none) names the frame when it starts inside
+// that function; otherwise its name comes from the debugging information too.
+// False when no function's ranges hold the address.
+bool crash_dwarf_place(Dwfl_Module* module, uintptr_t address, uintptr_t symbol_start, crash_place* place) {
+    Dwarf_Addr bias = 0;
+    Dwarf_Die* unit = dwfl_module_addrdie(module, address, &bias);
+    Dwarf_Die function;
+    if (!unit || !crash_find_function(unit, address - bias, &function)) return false;
+    if (!symbol_start || !crash_holds(&function, symbol_start - bias))
+        place->name = crash_function_name(&function);
+    Dwarf_Die call;
+    if (crash_find_call(&function, address - bias, &call)) {
+        Dwarf_Attribute attribute;
+        Dwarf_Word file = 0;
+        Dwarf_Word line = 0;
+        if (dwarf_formudata(dwarf_attr(&call, DW_AT_call_file, &attribute), &file) == 0 &&
+            dwarf_formudata(dwarf_attr(&call, DW_AT_call_line, &attribute), &line) == 0) {
+            place->file = crash_unit_file(unit, file);
+            place->line = static_cast<int>(line);
+        }
+    } else if (Dwarf_Line* source = dwarf_getsrc_die(unit, address - bias)) {
+        place->file = dwarf_linesrc(source, nullptr, nullptr);
+        if (dwarf_lineno(source, &place->line) != 0) place->line = 0;
+    }
+    return place->file && place->line > 0;
+}
+
 // One frame line. `exact` is false for a return address, which is looked up
 // one byte back so that it names the call rather than the next statement.
 void crash_print_frame(Dwfl* dwfl, uintptr_t pc, bool exact) {
-    uintptr_t lookup = exact ? pc : pc - 1;
+    const uintptr_t lookup = exact ? pc : pc - 1;
     Dwfl_Module* module = dwfl ? dwfl_addrmodule(dwfl, lookup) : nullptr;
     const char* name = nullptr;
-    uint64_t displacement = 0;
-    const char* file = nullptr;
-    int line = 0;
+    uintptr_t symbol_start = 0;
     if (module) {
         GElf_Off offset = 0;
         GElf_Sym symbol;
         name = dwfl_module_addrinfo(module, lookup, &offset, &symbol, nullptr, nullptr, nullptr);
-        if (name) displacement = pc - (lookup - offset);
-        if (Dwfl_Line* source = dwfl_module_getsrc(module, lookup))
-            file = dwfl_lineinfo(source, nullptr, &line, nullptr, nullptr, nullptr);
+        if (name) symbol_start = lookup - offset;
     }
+    crash_place place;
+    const bool placed = module && crash_dwarf_place(module, lookup, symbol_start, &place);
+    if (placed && place.name) name = place.name;
     int status = -1;
     char* demangled = name ? abi::__cxa_demangle(name, nullptr, nullptr, &status) : nullptr;
     const char* shown = status == 0 && demangled ? demangled : name ? name : "?";
-    if (file && line > 0)
-        crash_print("  %.255s  %s:%lu\n", shown, file, static_cast<unsigned long>(line));
-    else
+    if (placed) {
+        crash_print("  %.255s  %s:%lu\n", shown, place.file, static_cast<unsigned long>(place.line));
+    } else {
+        const uint64_t displacement = symbol_start ? pc - symbol_start : 0;
         crash_print("  %.255s+0x%llx\n", shown, static_cast<unsigned long long>(displacement));
+    }
     std::free(demangled);
 }
 
@@ -106,12 +213,13 @@ void crash_walk(ucontext_t* context) {
 }
 
 void crash_handler(int signal_number, siginfo_t*, void* raw_context) {
+    // One report: abort() in the symbol look-ups, or a fault, ends the process at once.
+    for (int other : crash_signals) std::signal(other, SIG_DFL);
     auto* context = static_cast<ucontext_t*>(raw_context);
     void* fault_pc = reinterpret_cast<void*>(context->uc_mcontext.gregs[REG_RIP]);
     crash_print("\n*** crash: exception %08lX at %p\n", static_cast<unsigned long>(signal_number), fault_pc);
     crash_walk(context);
     // Die of the same signal, so that the exit status shows the crash.
-    std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
 
@@ -127,7 +235,6 @@ void install_crash_handler() {
     action.sa_sigaction = crash_handler;
     sigemptyset(&action.sa_mask);
     for (int signal_number : crash_signals) sigaddset(&action.sa_mask, signal_number);
-    // Reset on entry: a fault inside the report ends the process at once.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     for (int signal_number : crash_signals) sigaction(signal_number, &action, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -63,10 +64,12 @@ uint8_t* allocate_image(uint32_t size, const char* what) {
 
 } // namespace
 
+std::string rom_file_path(const char* directory, const char* name) {
+    return std::string(directory) + "/" + name;
+}
+
 uint8_t* load_file(const char* directory, const char* name, uint64_t* out_size) {
-    char path[1024];
-    std::snprintf(path, sizeof path, "%s/%s", directory, name);
-    return read_whole_file(path, out_size);
+    return read_whole_file(rom_file_path(directory, name).c_str(), out_size);
 }
 
 uint8_t* load_program_roms(const char* directory, const game_descriptor* descriptor) {

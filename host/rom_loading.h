@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/game_descriptor.h"
 
+// "directory/name", whatever the length of either.
+std::string rom_file_path(const char* directory, const char* name);
 uint8_t* load_file(const char* directory, const char* name, uint64_t* out_size);
 uint8_t* load_program_roms(const char* directory, const game_descriptor* descriptor);
 uint8_t* load_sprite_roms(const char* directory, const game_descriptor* descriptor);

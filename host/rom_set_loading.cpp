@@ -13,9 +13,7 @@ constexpr uint64_t zoom_min = 0x10000;         // the zoom table
 // The consumers read fixed prefixes of these files without checking.
 bool big_enough(const uint64_t size, const uint64_t minimum, const char* directory, const char* name) {
     if (size >= minimum) return true;
-    char path[1024];
-    std::snprintf(path, sizeof path, "%s/%s", directory, name);
-    std::fprintf(stderr, "error: %s is too small\n", path);
+    std::fprintf(stderr, "error: %s is too small\n", rom_file_path(directory, name).c_str());
     return false;
 }
 

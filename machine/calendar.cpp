@@ -25,10 +25,22 @@ constexpr int32_t weekday_month_offsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 
 
 uint64_t bcd(int value) { return static_cast<uint64_t>(((value / 10) << 4) | (value % 10)) & 0xFF; }
 
+// Floor modulo: years before 1 still give two BCD digits.
+int year_in_century(int year) { return (year % 100 + 100) % 100; }
+
 uint64_t pack_time(int year, int month, int day, int weekday, int hour, int minute, int second) {
     return bcd(second) | bcd(minute) << 8 | bcd(hour) << 16 | bcd(day) << 24 |
            static_cast<uint64_t>(weekday & 0xF) << 32 | static_cast<uint64_t>(month & 0xF) << 36 |
-           bcd(year % 100) << 40;
+           bcd(year_in_century(year)) << 40;
+}
+
+// Sunday = 0. In 64 bits: for years near the ends of int the sum, and the
+// year before January and February of the smallest, do not fit an int.
+int weekday_of(int year, int month, int day) {
+    const int64_t y = month < 3 ? int64_t{year} - 1 : year;
+    const int64_t sum = y + y / 4 - y / 100 + y / 400 + weekday_month_offsets[month - 1] + day;
+    // Floor modulo keeps the weekday in 0-6 for years before 1 too.
+    return static_cast<int>((sum % 7 + 7) % 7);
 }
 
 void run_command() {
@@ -41,7 +53,9 @@ void run_command() {
     case 8:
     case 9:
     case 10:
-    case 11: rtc_pulse_half_period = static_cast<int64_t>(rtc_rate_table[rtc_command]) * one_hz_half_period; break;
+    case 11:
+        rtc_pulse_half_period = static_cast<int64_t>(rtc_rate_table[rtc_command]) * one_hz_half_period;
+        break;
     default: break; // latched only
     }
 }
@@ -88,13 +102,10 @@ uint64_t rtc_read_clock() {
     const char* fixed = std::getenv("VT_RTC");
     if (fixed && *fixed) {
         int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-        const int fields = std::sscanf(fixed, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+        const int fields =
+            std::sscanf(fixed, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
         if (fields >= 3 && month >= 1 && month <= 12 && day >= 1 && day <= 31) {
-            const int y = month < 3 ? year - 1 : year;
-            // Floor modulo keeps the weekday in 0-6 for years before 1 too.
-            const int sum = y + y / 4 - y / 100 + y / 400 + weekday_month_offsets[month - 1] + day;
-            const int weekday = ((sum % 7) + 7) % 7;
-            return pack_time(year, month, day, weekday, hour, minute, second);
+            return pack_time(year, month, day, weekday_of(year, month, day), hour, minute, second);
         }
     }
     const std::time_t now = std::time(nullptr);

@@ -138,6 +138,105 @@ INSTANTIATE_TEST_SUITE_P(host_outputs, crash_faults,
                                            fault_case{"bus_error", SIGBUS, "fixture_bus_error"}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+bool is_function(const frame_line& frame, const std::string& function) {
+    return function == "main" ? frame.function == "main" : names(frame, function);
+}
+
+struct expected_frame {
+    const char* function;
+    const char* marker_kind; // the frame names the fixture line marked "<kind>: <mode>"
+    const char* marker_mode;
+};
+
+struct inlined_case {
+    const char* mode;
+    std::vector<expected_frame> frames; // the innermost frames, in order
+};
+
+void PrintTo(const inlined_case& c, std::ostream* out) { *out << c.mode; }
+
+class crash_inlined : public ::testing::TestWithParam<inlined_case> {};
+
+// Code inlined into a function is named by that function, at the line where
+// the inlined code is called: never one function's name with another's line.
+TEST_P(crash_inlined, names_the_function_it_was_inlined_into_at_the_call) {
+    const inlined_case& c = GetParam();
+    child_result run = run_child({CRASH_FIXTURE_PATH, c.mode}, fixture_stack_bytes);
+    expect_killed_by(run, SIGSEGV);
+    crash_report report = parse_report(run.err);
+    ASSERT_GE(report.frames.size(), c.frames.size()) << run.err;
+    for (size_t i = 0; i < c.frames.size(); i++) {
+        const expected_frame& expected = c.frames[i];
+        EXPECT_TRUE(is_function(report.frames[i], expected.function)) << "frame " << i << "\n" << run.err;
+        EXPECT_TRUE(ends_with(report.frames[i].file, "crash_fixture.cpp")) << "frame " << i << "\n"
+                                                                           << run.err;
+        EXPECT_EQ(marked_line(expected.marker_kind, expected.marker_mode), report.frames[i].line)
+            << "frame " << i << "\n"
+            << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    host_outputs, crash_inlined,
+    ::testing::Values(inlined_case{"inlined_fault",
+                                   {{"fixture_inlining_caller", "inline call", "inlined_fault"},
+                                    {"main", "call", "inlined_fault"}}},
+                      inlined_case{"inlined_call",
+                                   {{"fixture_null_write", "fault", "null_write"},
+                                    {"fixture_calling_through_inline", "inline call", "inlined_call"},
+                                    {"main", "call", "inlined_call"}}}),
+    [](const auto& info) { return std::string(info.param.mode); });
+
+struct abort_case {
+    const char* mode;
+    const char* function;
+    const char* file;         // where the function is defined
+    bool marked;              // its aborting line carries a "fault:" marker
+    const char* printed_tail; // how what the program printed before the report ends
+};
+
+void PrintTo(const abort_case& c, std::ostream* out) { *out << c.mode; }
+
+class crash_aborts : public ::testing::TestWithParam<abort_case> {};
+
+// Whatever aborts is reported like a fault, after its own message, and the
+// process still dies of SIGABRT.
+TEST_P(crash_aborts, are_reported_after_their_own_message_then_die_of_sigabrt) {
+    const abort_case& c = GetParam();
+    child_result run = run_child({CRASH_FIXTURE_PATH, c.mode}, fixture_stack_bytes);
+    expect_killed_by(run, SIGABRT);
+    crash_report report = parse_report(run.err);
+    EXPECT_TRUE(is_crash_line(report.crash_line, SIGABRT)) << report.crash_line;
+    EXPECT_TRUE(ends_with(report.before, c.printed_tail)) << report.before;
+    if (*c.printed_tail == '\0') {
+        EXPECT_EQ("", report.before);
+    }
+    EXPECT_LE(report.frames.size(), 32u);
+    // The walk starts in the C library's abort; the caller of abort follows.
+    size_t at = 0;
+    while (at < report.frames.size() && !names(report.frames[at], c.function)) at++;
+    ASSERT_LT(at + 1, report.frames.size()) << run.err;
+    EXPECT_GE(at, 1u) << run.err;
+    EXPECT_TRUE(ends_with(report.frames[at].file, c.file)) << run.err;
+    if (c.marked) {
+        EXPECT_EQ(marked_line("fault", c.mode), report.frames[at].line) << run.err;
+    } else {
+        EXPECT_GT(report.frames[at].line, 0) << run.err;
+    }
+    EXPECT_EQ("main", report.frames[at + 1].function) << run.err;
+    EXPECT_EQ(marked_line("call", c.mode), report.frames[at + 1].line) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    host_outputs, crash_aborts,
+    ::testing::Values(
+        abort_case{"abort", "fixture_abort", "crash_fixture.cpp", true, ""},
+        abort_case{"assert", "fixture_assert", "crash_fixture.cpp", true, "Assertion `value == 0' failed.\n"},
+        abort_case{"uncaught", "fixture_throw", "crash_fixture.cpp", true, "what():  nobody catches this\n"},
+        abort_case{"bad_entry", "fatal_bad_entry", "exec/cpu_state.cpp", false,
+                   "fatal: recompiled routine entered at $C0044C, which it does not contain\n"}),
+    [](const auto& info) { return std::string(info.param.mode); });
+
 TEST(crash_report, deep_stack_prints_the_32_innermost_frames) {
     child_result run = run_child({CRASH_FIXTURE_PATH, "deep_recursion"}, fixture_stack_bytes);
     expect_killed_by(run, SIGSEGV);

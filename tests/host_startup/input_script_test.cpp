@@ -102,6 +102,10 @@ struct script_case {
 };
 
 TEST_F(input_script, line_forms) {
+    // Built before the table: GCC 12 warns falsely about string sums inside a long initializer.
+    // The line is read in pieces of 255 characters and "#" cuts only its own piece.
+    const std::string comment_into_next_piece = "#" + std::string(254, 'x') + " 7 up\n";
+    const std::string long_comment_of_text = "#" + std::string(300, 'x') + "\n1 d\n";
     const std::vector<script_case> cases = {
         {"single frame lasts six frames", "100 start\n", {{100, 105, byte_at(2)}}},
         {"range of one frame", "200-200 coin\n", {{200, 200, byte_at(6)}}},
@@ -127,6 +131,8 @@ TEST_F(input_script, line_forms) {
          {{INT32_MAX, INT32_MAX, byte_at(6)}, {INT32_MAX, INT32_MAX, byte_at(9)}}},
         {"negative frame numbers saturate at 32 bits", "-99999999999-0 a\n", {{INT32_MIN, 0, p1(0x10)}}},
         {"same item twice", "1 a+a\n", {{1, 6, p1(0x10)}}},
+        {"comment past 255 characters goes on as a line", comment_into_next_piece, {{7, 12, p1(0x01)}}},
+        {"comment past 255 characters of text only", long_comment_of_text, {{1, 6, p1(0x80)}}},
     };
     for (const script_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +157,9 @@ TEST_F(input_script, unknown_buttons_name_the_line) {
     const std::string long_word_line = "1 " + long_word + "\n";
     const std::string long_word_err = "PATH:1: unknown button '" + long_word.substr(0, 199) + "'\n";
     const std::string long_line = std::string(255, ' ') + "7 bogus\n";
+    // A line of exactly 255 characters fills a piece; its line end is a second, empty one.
+    const std::string line_of_255 = "1 up" + std::string(251, ' ') + "\n2 Start\n";
+    const std::string line_of_254 = "1 up" + std::string(250, ' ') + "\n2 Start\n";
     const std::vector<refused_case> cases = {
         {"range without a word", "100-200\n", "PATH:1: unknown button '-200'\n", 0},
         {"case-sensitive", "1 up\n2 Start\n", "PATH:2: unknown button 'Start'\n", 1},
@@ -159,6 +168,8 @@ TEST_F(input_script, unknown_buttons_name_the_line) {
         {"select2 is no name", "1 select2\n", "PATH:1: unknown button 'select2'\n", 0},
         {"word cut at 199 characters", long_word_line, long_word_err, 0},
         {"long line read in pieces", long_line, "PATH:2: unknown button 'bogus'\n", 0},
+        {"line of 255 characters counts twice", line_of_255, "PATH:3: unknown button 'Start'\n", 1},
+        {"line of 254 characters counts once", line_of_254, "PATH:2: unknown button 'Start'\n", 1},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -81,12 +81,12 @@ TEST(load_file, two_gib_or_more_is_refused_without_reading) {
     EXPECT_EQ(file.err, "error: " + dir.file("huge.bin") + " is too large\n");
 }
 
-TEST(load_file, overlong_path_is_cut_to_1023_characters) {
+TEST(load_file, a_path_past_1024_characters_is_named_in_full) {
     const std::string directory(1100, 'd');
     loaded file;
     load_into(&file, directory, "x.rom");
     EXPECT_EQ(file.data, nullptr);
-    EXPECT_EQ(file.err, "error: cannot open " + directory.substr(0, 1023) + "\n");
+    EXPECT_EQ(file.err, "error: cannot open " + directory + "/x.rom\n");
 }
 
 TEST(swap_bytes16, swaps_whole_words_and_keeps_an_odd_last_byte) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -280,6 +281,42 @@ TEST_F(real_rom_set, system_files_come_from_the_bios_path) {
                                  "error: cannot open a/vtsnd.rom\n"
                                  "error: cannot open a/vtzoom.rom\n") +
                          missing_line);
+}
+
+// `base` extended by nested directories to exactly `length` characters; one
+// name may hold at most 255 of them.
+std::string nested_path(std::string path, size_t length) {
+    while (path.size() < length) {
+        const size_t left = length - path.size(); // a "/" and at least one character each
+        size_t name = std::min<size_t>(left - 1, 200);
+        if (left - 1 - name == 1) --name;
+        path += "/" + std::string(name, 'd');
+    }
+    return path;
+}
+
+TEST_F(real_rom_set, directories_of_any_path_length_load) {
+    // 1,013 characters already put "/563-p2.sp2" past a 1,024-byte buffer.
+    for (const size_t length : {size_t{1013}, size_t{1500}, size_t{3000}}) {
+        SCOPED_TRACE(length);
+        const std::string roms = nested_path(dir_.path(), length);
+        ASSERT_EQ(roms.size(), length);
+        std::filesystem::create_directories(std::filesystem::path(roms).parent_path());
+        std::filesystem::rename(dir_.file("roms"), roms);
+        load_result r;
+        load_with({"--rom-path", roms}, &r);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.set.sample_count, 3);
+        // A refusal names the whole path too.
+        std::filesystem::resize_file(roms + "/vtzoom.rom", 0xFFFF);
+        load_result short_zoom;
+        load_with({"--rom-path", roms}, &short_zoom);
+        EXPECT_EQ(short_zoom.status, -1);
+        EXPECT_EQ(short_zoom.err, "error: " + roms + "/vtzoom.rom is too small\n");
+        std::filesystem::resize_file(roms + "/vtzoom.rom", 0x10000);
+        std::filesystem::rename(roms, dir_.file("roms"));
+    }
 }
 
 } // namespace

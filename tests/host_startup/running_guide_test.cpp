@@ -91,6 +91,24 @@ TEST(running_guide, describes_every_option_button_and_variable) {
     }
 }
 
+// The cases where the program does what a reader would not guess.
+TEST(running_guide, tells_the_limits_a_user_meets) {
+    const std::string guide = read_guide();
+    const struct {
+        const char* phrase;
+        const char* why;
+    } cases[] = {
+        {"pieces of at most 255 characters", "the script reader's buffer"},
+        {"the rest of a longer comment is read as a line of its own", "a comment ends with its piece"},
+        {"a line of exactly 255 characters fills one piece", "its line end counts as a line"},
+        {"Only a build that carries translated routines has anything to list",
+         "VT_PROFILE in the shipped build"},
+        {"YEAR may be any number from -2147483648 to 2147483647", "VT_RTC years"},
+        {"paths of any length", "ROM directories"},
+    };
+    for (const auto& c : cases) EXPECT_NE(guide.find(c.phrase), std::string::npos) << c.why;
+}
+
 TEST(running_guide, describes_the_program_in_its_own_terms) {
     const std::string guide = read_guide();
     EXPECT_FALSE(std::regex_search(guide, std::regex("Part [0-9]"))) << "cites a numbered section";

@@ -42,6 +42,17 @@ TEST_F(Calendar, FixedTimeFromEnvironment) {
         {"2026-2-30", 0x262130000000ull},           // unchecked day, weekday by formula
         {"2000-1-1 0:0:0", 0x001601000000ull},      // Saturday
         {"1999-12-31 23:59:59", 0x99C531235959ull}, // Friday
+        // Years at the ends of int: the weekday sum needs more than 32 bits.
+        {"1800000000-6-15", 0x006415000000ull},
+        {"2147483647-1-1", 0x471201000000ull},
+        {"2147483647-2-28", 0x472428000000ull},
+        {"2147483647-12-31", 0x47C231000000ull},
+        {"-2147483648-1-1", 0x521301000000ull}, // the year before it is no int
+        {"-2147483648-2-1", 0x522601000000ull},
+        {"-2147483648-3-1", 0x523601000000ull},
+        {"-1-12-31", 0x99C631000000ull}, // year modulo 100 counted down from 0
+        // Unchecked fields keep their low BCD byte.
+        {"2026-12-16 2147483647:-1:99", 0x26C316C7FF99ull},
     };
     for (const Case& c : cases) {
         setenv("VT_RTC", c.text, 1);
@@ -112,7 +123,8 @@ TEST_F(Calendar, OneHertzDataOutsideShiftMode) {
         int64_t cycle;
         int bit;
     };
-    for (const Case c : {Case{0, 0}, Case{5999999, 0}, Case{6000000, 1}, Case{11999999, 1}, Case{12000000, 0}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{5999999, 0}, Case{6000000, 1}, Case{11999999, 1}, Case{12000000, 0}}) {
         cpu_state.cycle_count = c.cycle;
         EXPECT_EQ(data_out(), c.bit) << c.cycle;
     }
@@ -123,7 +135,7 @@ TEST_F(Calendar, PulseRates) {
         int command;
         int64_t half_period;
     };
-    const Case cases[] = {{4, 93750},   {5, 23437},    {6, 2929},      {7, 1464},
+    const Case cases[] = {{4, 93750},   {5, 23437},    {6, 2929},       {7, 1464},
                           {8, 6000000}, {9, 60000000}, {10, 180000000}, {11, 360000000}};
     for (const Case& c : cases) {
         send_command(c.command);

@@ -246,9 +246,6 @@ run_result run_in_window(const std::vector<std::string>& args) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("WAYLAND_DISPLAY");
-        // The X and D-Bus client libraries keep memory until the process ends;
-        // a sanitized build would call that a leak.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         std::vector<std::string> copy = {"xvfb-run", "-a", SKELWYN_PROGRAM};
         copy.insert(copy.end(), args.begin(), args.end());
         std::vector<char*> argv;

@@ -125,7 +125,9 @@ TEST_F(output_failures, encoder_that_ends_early_ends_the_run_with_exit_code_1) {
         EXPECT_TRUE(WIFEXITED(r.status)) << c.script << " status " << r.status;
         EXPECT_EQ(exit_code(r), 1) << r.err;
         EXPECT_NE(r.err.find(shutdown_line), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.substr(r.err.rfind("error: ")),
+        const size_t told = r.err.rfind("error: ");
+        ASSERT_NE(told, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(told),
                   "error: the video " + video + " is missing or incomplete: " + c.reason + "\n");
     }
 }

@@ -74,7 +74,8 @@ int encoder_start(const char* output_path) {
     char filter[64];
     std::snprintf(filter, sizeof filter, "scale=%d:%d:flags=neighbor", record_scale * screen_width,
                   record_scale * screen_height);
-    // Arguments as a list, no shell: the path reaches the encoder as one unchanged argument.
+    // Arguments as a list, no shell: the path reaches the encoder unchanged, as
+    // one argument behind "file:".
     const char* arguments[] = {"ffmpeg",   "-loglevel", "error", "-y",   "-f",          "rawvideo",
                                "-pix_fmt", "bgra",      "-s",    size,   "-r",          "59.185606",
                                "-i",       "-",         "-vf",   filter, "-c:v",        "libx264",

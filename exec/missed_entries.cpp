@@ -2,6 +2,9 @@
 // areas, merged into a text file for the translator's next run.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "exec/dispatch.h"
 #include "exec/run_statistics.h"
@@ -40,10 +43,16 @@ bool list_append(address_list& list, uint32_t value) {
 }
 
 // Lines that do not begin with a number are skipped; a line longer than 63
-// characters is read in 63-character pieces.
+// characters is read in 63-character pieces. Only a regular file holds a list:
+// a device such as /dev/full would be read without end.
 bool read_listed_entries(const char* path, address_list& list) {
     FILE* file = std::fopen(path, "r");
     if (!file) return true;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return true;
+    }
     char line[64];
     bool ok = true;
     while (ok && std::fgets(line, sizeof line, file)) {
@@ -54,6 +63,68 @@ bool read_listed_entries(const char* path, address_list& list) {
     }
     std::fclose(file);
     return ok;
+}
+
+// The sorted values, each once; false when a write failed.
+bool write_sorted_entries(FILE* file, const address_list& list, size_t* lines) {
+    for (size_t i = 0; i < list.count; ++i) {
+        if (i > 0 && list.values[i] == list.values[i - 1]) continue;
+        if (std::fprintf(file, "%06X\n", list.values[i]) < 0) return false;
+        *lines += 1;
+    }
+    return std::fflush(file) == 0 && !std::ferror(file);
+}
+
+// A device or a pipe is written as it stands; there is nothing to replace.
+bool write_entries_in_place(const char* path, const address_list& list, size_t* lines) {
+    FILE* file = std::fopen(path, "w");
+    if (!file) return false;
+    const bool written = write_sorted_entries(file, list, lines);
+    return std::fclose(file) == 0 && written;
+}
+
+// A new file beside the old one takes its place only once it is wholly
+// written, so a full disk or a lost write leaves the old list as it was. It
+// gets the old file's permissions, or a new file's.
+bool write_entries_by_rename(const char* target, mode_t mode, const address_list& list, size_t* lines) {
+    const size_t length = std::strlen(target);
+    char* temporary = static_cast<char*>(std::malloc(length + 8));
+    if (!temporary) return false;
+    std::memcpy(temporary, target, length);
+    std::memcpy(temporary + length, ".XXXXXX", 8);
+    const int fd = mkstemp(temporary);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
+    bool written =
+        file != nullptr && fchmod(fd, mode) == 0 && write_sorted_entries(file, list, lines) && fsync(fd) == 0;
+    if (file)
+        written = std::fclose(file) == 0 && written;
+    else if (fd >= 0)
+        close(fd);
+    if (written) written = std::rename(temporary, target) == 0;
+    if (!written && fd >= 0) unlink(temporary);
+    std::free(temporary);
+    return written;
+}
+
+// Writes through a symbolic link to the file it names. A file that could not
+// be written before is not replaced now.
+bool replace_listed_entries(const char* path, const address_list& list, size_t* lines) {
+    char* resolved = realpath(path, nullptr);
+    const char* target = resolved ? resolved : path;
+    struct stat info;
+    bool written;
+    if (stat(target, &info) != 0) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        written = write_entries_by_rename(target, 0666 & ~mask, list, lines);
+    } else if (!S_ISREG(info.st_mode)) {
+        written = write_entries_in_place(target, list, lines);
+    } else {
+        written =
+            access(target, W_OK) == 0 && write_entries_by_rename(target, info.st_mode & 07777, list, lines);
+    }
+    std::free(resolved);
+    return written;
 }
 
 } // namespace
@@ -77,32 +148,23 @@ int compare_u32(const void* a, const void* b) {
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// When the values cannot be held in memory, the file is left as it was.
+// When the values cannot be held in memory or the file cannot be written, the
+// file is left as it was and a warning names it; the run goes on.
 int write_missed_entries(const char* path) {
     address_list list{nullptr, 0, static_cast<size_t>(missed_entry_count) + 4096};
     list.values = static_cast<uint32_t*>(std::malloc(list.room * sizeof(uint32_t)));
-    if (!list.values) return -1;
-    bool ok = read_listed_entries(path, list);
+    bool ok = list.values != nullptr && read_listed_entries(path, list);
     for (uint64_t i = 0; ok && i < missed_entry_count; ++i) ok = list_append(list, missed_entries[i]);
-    if (!ok) {
-        std::free(list.values);
-        return -1;
-    }
-    std::qsort(list.values, list.count, sizeof(uint32_t), compare_u32);
-
-    FILE* file = std::fopen(path, "w");
-    if (!file) {
-        std::free(list.values);
-        return -1;
-    }
     size_t lines = 0;
-    for (size_t i = 0; i < list.count; ++i) {
-        if (i > 0 && list.values[i] == list.values[i - 1]) continue;
-        std::fprintf(file, "%06X\n", list.values[i]);
-        lines += 1;
+    if (ok) {
+        std::qsort(list.values, list.count, sizeof(uint32_t), compare_u32);
+        ok = replace_listed_entries(path, list, &lines);
     }
-    std::fclose(file);
     std::free(list.values);
+    if (!ok) {
+        std::fprintf(stderr, "warning: cannot write the missed-entry list %s\n", path);
+        return -1;
+    }
     std::fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n",
                  static_cast<size_t>(missed_entry_count), path, lines);
     return 0;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,39 +19,72 @@ namespace {
 
 int record_pipe = -1;
 pid_t record_child = -1;
+// The encoder's output argument, "file:" and the path; the path is what the
+// messages name.
+char* record_target;
+bool record_write_failed;
 
 constexpr int record_scale = 2;
 
-// Writes everything, going on after interruptions; stops at the first error.
-void write_all(int fd, const uint8_t* bytes, uint64_t length) {
+constexpr char file_protocol[] = "file:";
+constexpr size_t file_protocol_length = sizeof file_protocol - 1;
+
+// Writes everything, going on after interruptions; false at the first error.
+bool write_all(int fd, const uint8_t* bytes, uint64_t length) {
     while (length > 0) {
         ssize_t done = write(fd, bytes, length);
         if (done < 0) {
             if (errno == EINTR) continue;
-            return;
+            return false;
         }
         bytes += done;
         length -= static_cast<uint64_t>(done);
     }
+    return true;
+}
+
+// ffmpeg reads an output argument that begins with "-" as an option, and one
+// such as "pipe:1" or "udp://..." as a protocol; behind "file:" the rest is
+// always a plain file name, opened as it stands.
+char* encoder_file_argument(const char* path) {
+    const size_t length = std::strlen(path);
+    char* argument = static_cast<char*>(std::malloc(file_protocol_length + length + 1));
+    if (!argument) return nullptr;
+    std::memcpy(argument, file_protocol, file_protocol_length);
+    std::memcpy(argument + file_protocol_length, path, length + 1);
+    return argument;
+}
+
+void encoder_forget_target() {
+    std::free(record_target);
+    record_target = nullptr;
 }
 
 } // namespace
 
 int encoder_start(const char* output_path) {
+    record_target = encoder_file_argument(output_path);
+    if (!record_target) {
+        std::fprintf(stderr, "error: cannot start ffmpeg for --record\n");
+        return -1;
+    }
+    record_write_failed = false;
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", screen_width, screen_height);
     char filter[64];
     std::snprintf(filter, sizeof filter, "scale=%d:%d:flags=neighbor", record_scale * screen_width,
                   record_scale * screen_height);
-    // Arguments as a list, no shell: the path reaches the encoder as one unchanged argument.
-    const char* arguments[] = {"ffmpeg",   "-loglevel", "error", "-y",   "-f",        "rawvideo",
-                               "-pix_fmt", "bgra",      "-s",    size,   "-r",        "59.185606",
-                               "-i",       "-",         "-vf",   filter, "-c:v",      "libx264",
-                               "-pix_fmt", "yuv420p",   "-crf",  "18",   output_path, nullptr};
+    // Arguments as a list, no shell: the path reaches the encoder unchanged, as
+    // one argument behind "file:".
+    const char* arguments[] = {"ffmpeg",   "-loglevel", "error", "-y",   "-f",          "rawvideo",
+                               "-pix_fmt", "bgra",      "-s",    size,   "-r",          "59.185606",
+                               "-i",       "-",         "-vf",   filter, "-c:v",        "libx264",
+                               "-pix_fmt", "yuv420p",   "-crf",  "18",   record_target, nullptr};
 
     int ends[2];
     // Close-on-exec, so that the child holds no write end and sees the end of its input.
     if (pipe2(ends, O_CLOEXEC) != 0) {
+        encoder_forget_target();
         std::fprintf(stderr, "error: cannot start ffmpeg for --record\n");
         return -1;
     }
@@ -70,6 +105,7 @@ int encoder_start(const char* output_path) {
     close(ends[0]);
     if (failed != 0) {
         close(ends[1]);
+        encoder_forget_target();
         std::fprintf(stderr, "error: cannot start ffmpeg for --record\n");
         return -1;
     }
@@ -79,7 +115,7 @@ int encoder_start(const char* output_path) {
 }
 
 void encoder_write_frame(const uint32_t* pixels) {
-    if (record_pipe < 0) return;
+    if (record_pipe < 0 || record_write_failed) return;
     // An encoder that has ended must not end the run: hold SIGPIPE back for
     // the write and discard the one it raised.
     sigset_t pipe_signal;
@@ -87,8 +123,9 @@ void encoder_write_frame(const uint32_t* pixels) {
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
-    write_all(record_pipe, reinterpret_cast<const uint8_t*>(pixels),
-              static_cast<uint64_t>(screen_width) * screen_height * 4);
+    if (!write_all(record_pipe, reinterpret_cast<const uint8_t*>(pixels),
+                   static_cast<uint64_t>(screen_width) * screen_height * 4))
+        record_write_failed = true;
     sigset_t pending;
     sigpending(&pending);
     if (sigismember(&pending, SIGPIPE) && !sigismember(&previous, SIGPIPE)) {
@@ -99,12 +136,31 @@ void encoder_write_frame(const uint32_t* pixels) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void encoder_finish() {
-    if (record_pipe < 0) return;
+int encoder_finish() {
+    if (record_pipe < 0) return 0;
     close(record_pipe);
     record_pipe = -1;
     int status = 0;
-    while (waitpid(record_child, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = waitpid(record_child, &status, 0)) < 0 && errno == EINTR) {
     }
     record_child = -1;
+
+    // The reason, in the order in which it tells most: how ffmpeg ended, then
+    // whether it took every frame.
+    char reason[64] = "";
+    if (waited < 0)
+        std::snprintf(reason, sizeof reason, "the end of ffmpeg was not seen");
+    else if (WIFSIGNALED(status))
+        std::snprintf(reason, sizeof reason, "ffmpeg ended by signal %d", WTERMSIG(status));
+    else if (WEXITSTATUS(status) != 0)
+        std::snprintf(reason, sizeof reason, "ffmpeg exited with code %d", WEXITSTATUS(status));
+    else if (record_write_failed)
+        std::snprintf(reason, sizeof reason, "ffmpeg stopped taking frames");
+    const int result = reason[0] ? -1 : 0;
+    if (result != 0)
+        std::fprintf(stderr, "error: the video %s is missing or incomplete: %s\n",
+                     record_target + file_protocol_length, reason);
+    encoder_forget_target();
+    return result;
 }

@@ -7,7 +7,10 @@
 // 0, or -1 after printing why the encoder could not be started.
 int encoder_start(const char* output_path);
 // Writes one 320 x 224 frame; does nothing when no encoder runs. A failed
-// write (the encoder has ended) is ignored.
+// write (the encoder has ended) does not end the run: it is remembered, and
+// no further frame is sent.
 void encoder_write_frame(const uint32_t* pixels);
-// Closes the pipe and waits for the encoder to finish its file.
-void encoder_finish();
+// Closes the pipe and waits for the encoder to finish its file. 0 when the
+// encoder took every frame and ended with status 0; otherwise -1 after one
+// "error: " line naming the video.
+int encoder_finish();

@@ -32,8 +32,10 @@ void audio_output(const stereo_frame* samples, uint64_t count) {
 
 void set_muted() { muted = 1; }
 
-void host_close() {
-    encoder_finish();
-    wav_close();
+int host_close() {
+    // Both are finished whatever the other did; each tells its own failure.
+    const int video = encoder_finish();
+    const int sound = wav_close();
     if (!headless) sdl_shutdown();
+    return video == 0 && sound == 0 ? 0 : -1;
 }

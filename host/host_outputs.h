@@ -7,10 +7,13 @@
 #include "machine/input_state.h"
 #include "sound/sound_side.h"
 
-int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless, const char* record_path);
+int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless,
+              const char* record_path);
 bool host_frame(const uint32_t* pixels, input_state* input);
 void audio_output(const stereo_frame* samples, uint64_t count);
 void set_muted();
 int wav_open(const char* path);
 void wav_write_header(FILE* file, uint32_t data_bytes);
-void host_close();
+// Finishes the video, the WAV file and the window; -1 when the video or the
+// WAV file is missing or incomplete (each has printed its "error: " line).
+int host_close();

@@ -132,6 +132,7 @@ int write_png(const char* path, const uint32_t* pixels, int width, int height) {
     uint64_t stream_size = png_build_zlib_stream(stream.get(), image.get(), image_size);
     png_write_chunk(file, "IDAT", stream.get(), static_cast<uint32_t>(stream_size));
     png_write_chunk(file, "IEND", nullptr, 0);
-    std::fclose(file);
-    return 0;
+    // The error flag holds any failed write; the close writes what is buffered.
+    const bool written = !std::ferror(file);
+    return std::fclose(file) == 0 && written ? 0 : -1;
 }

@@ -32,20 +32,22 @@ stereo_frame audio_frame[audio_frames_per_pull];
 rom_set roms;
 
 // Everything but the ROM loading, in start-up order; -1 when the host cannot open.
-int start_machine(const options& opts, const game_descriptor* descriptor, const native_entry* entries, uint64_t entry_count, bool interpreter_only_mode) {
+int start_machine(const options& opts, const game_descriptor* descriptor, const native_entry* entries,
+                  uint64_t entry_count, bool interpreter_only_mode) {
     cart_memory_config config{roms.program, descriptor->program_rom_size, roms.system_rom, 1};
     if (memory_map_check_config(config) != 0) return -1;
     memory_map_init(config);
     io_init(1);
-    video_init(roms.sprites, descriptor->sprite_rom_size, roms.fix, roms.fix_size, roms.system_text, roms.zoom,
-               static_cast<int32_t>(descriptor->fix_bank_type));
+    video_init(roms.sprites, descriptor->sprite_rom_size, roms.fix, roms.fix_size, roms.system_text,
+               roms.zoom, static_cast<int32_t>(descriptor->fix_bank_type));
     std::free(roms.sprites); // converted; the tiles live on
     roms.sprites = nullptr;
-    audio_init(roms.sound_program, roms.sound_program_size, roms.system_sound, roms.samples, roms.sample_sizes,
-               roms.sample_count);
+    audio_init(roms.sound_program, roms.sound_program_size, roms.system_sound, roms.samples,
+               roms.sample_sizes, roms.sample_count);
     exec_init(entries, entry_count, interpreter_only_mode ? 1 : 0);
     set_verify_enabled(opts.verify);
-    if (host_open(descriptor->title, opts.scale, opts.fullscreen, opts.headless, opts.record_path) != 0) return -1;
+    if (host_open(descriptor->title, opts.scale, opts.fullscreen, opts.headless, opts.record_path) != 0)
+        return -1;
     if (opts.mute) set_muted();
     if (opts.wav_path && wav_open(opts.wav_path) != 0) return -1;
     return 0;
@@ -118,7 +120,9 @@ int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const
     host_frame(framebuffer, &last_input);
     print_exec_stats();
     if (opts.dump_misses_path) write_missed_entries(opts.dump_misses_path);
-    host_close();
+    // A video or WAV file that was not written completely is told at the end;
+    // the run itself has gone on to its last frame.
+    const int outputs = host_close();
     video_free();
-    return 0;
+    return outputs == 0 ? 0 : 1;
 }

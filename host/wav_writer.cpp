@@ -1,6 +1,8 @@
 #include "host/wav_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/host_outputs.h"
 
@@ -9,6 +11,7 @@ uint32_t wav_data_limit = wav_data_max;
 namespace {
 
 FILE* wav_file;
+char* wav_path; // for the message at the end
 uint32_t wav_data_bytes;
 bool wav_full;
 
@@ -69,6 +72,7 @@ int wav_open(const char* path) {
         std::fprintf(stderr, "error: cannot write %s\n", path);
         return -1;
     }
+    wav_path = strdup(path);
     wav_data_bytes = 0;
     wav_full = false;
     wav_write_header(wav_file, 0);
@@ -76,7 +80,8 @@ int wav_open(const char* path) {
 }
 
 void wav_append(const stereo_frame* samples, uint64_t count) {
-    if (!wav_file || wav_full) return;
+    // After a failed write the file is lost anyway; the end of the run says so.
+    if (!wav_file || wav_full || std::ferror(wav_file)) return;
     // Past the limit the header's sizes would wrap: keep the whole frames that
     // still fit and drop the rest of the run's sound.
     uint64_t room = wav_data_limit > wav_data_bytes ? (wav_data_limit - wav_data_bytes) / 4 : 0;
@@ -90,10 +95,15 @@ void wav_append(const stereo_frame* samples, uint64_t count) {
     wav_data_bytes += static_cast<uint32_t>(count * 4);
 }
 
-void wav_close() {
-    if (!wav_file) return;
-    std::fseek(wav_file, 0, SEEK_SET);
-    wav_write_header(wav_file, wav_data_bytes);
-    std::fclose(wav_file);
+int wav_close() {
+    if (!wav_file) return 0;
+    bool written = std::fseek(wav_file, 0, SEEK_SET) == 0;
+    if (written) wav_write_header(wav_file, wav_data_bytes);
+    written = std::fflush(wav_file) == 0 && !std::ferror(wav_file) && written;
+    written = std::fclose(wav_file) == 0 && written;
     wav_file = nullptr;
+    if (!written) std::fprintf(stderr, "error: cannot write %s\n", wav_path ? wav_path : "the WAV file");
+    std::free(wav_path);
+    wav_path = nullptr;
+    return written ? 0 : -1;
 }

@@ -11,5 +11,6 @@ constexpr uint32_t wav_data_max = (0xFFFFFFFFu - 36) & ~3u;
 extern uint32_t wav_data_limit;
 
 void wav_append(const stereo_frame* samples, uint64_t count);
-// Rewrites the header with the final sizes and closes the file.
-void wav_close();
+// Rewrites the header with the final sizes and closes the file. 0, or -1
+// after "error: cannot write PATH" when any write, the seek or the close failed.
+int wav_close();

@@ -202,13 +202,16 @@ TEST_F(statistics, long_lines_are_read_in_pieces) {
     EXPECT_EQ(read_file(), "ABCDEF\n");
 }
 
-TEST_F(statistics, unwritable_file_returns_minus_one_silently) {
+TEST_F(statistics, unwritable_file_returns_minus_one_with_a_warning) {
     record_missed_entry(0x000800);
     const std::string dir = testing::TempDir();
     testing::internal::CaptureStderr();
     EXPECT_EQ(write_missed_entries(dir.c_str()), -1);
     EXPECT_EQ(write_missed_entries("/nonexistent-dir/missed.txt"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: cannot write the missed-entry list " + dir +
+                  "\n"
+                  "warning: cannot write the missed-entry list /nonexistent-dir/missed.txt\n");
 }
 
 TEST(compare_u32, orders_as_unsigned) {

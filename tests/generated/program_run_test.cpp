@@ -134,8 +134,8 @@ TEST_F(program_run, dump_misses_merges_the_missed_entries_into_the_file) {
         {dir.file("old.txt"), "C00400\n  0x100\nnot a number\n00043C\n1000000\n",
          "000100\n00043C\nC00400\n1000000\n",
          "[exec] 2 new entry points; " + dir.file("old.txt") + " now lists 4\n"},
-        // A file that cannot be written: nothing said, the run still ends well.
-        {unwritable, "", "", ""},
+        // A file that cannot be written: a warning names it, the run still ends well.
+        {unwritable, "", "", "warning: cannot write the missed-entry list " + unwritable + "\n"},
     };
     for (const auto& c : cases) {
         if (!c.earlier.empty()) dir.write_text(std::filesystem::path(c.path).filename(), c.earlier);
@@ -144,10 +144,8 @@ TEST_F(program_run, dump_misses_merges_the_missed_entries_into_the_file) {
         std::ifstream in(c.path);
         const std::string written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(written, c.written) << c.path;
-        if (c.message.empty())
-            EXPECT_EQ(r.err.find("new entry points"), std::string::npos) << r.err;
-        else
-            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.written.empty()) EXPECT_EQ(r.err.find("new entry points"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(unwritable));
 }

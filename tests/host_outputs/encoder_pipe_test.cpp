@@ -29,16 +29,6 @@ struct working_dir {
     ~working_dir() { EXPECT_EQ(0, chdir(saved.c_str())); }
 };
 
-struct search_path {
-    std::string saved;
-    explicit search_path(const std::string& value) {
-        const char* old = std::getenv("PATH");
-        saved = old ? old : "";
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~search_path() { setenv("PATH", saved.c_str(), 1); }
-};
-
 std::map<std::string, std::string> probe(const std::string& path) {
     child_result r = run_child({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
                                 "-show_entries", "stream=codec_name,width,height,nb_read_frames", "-of",
@@ -85,20 +75,29 @@ TEST(encoder_pipe, records_the_frames_as_h264_under_a_hostile_name) {
     EXPECT_LT(uint8_t(first.out[centre + 2]), 60);
 }
 
-// A stand-in encoder that records its arguments and ends without reading a byte.
-std::string write_fake_encoder(const temp_dir& dir, const std::string& arguments_file) {
-    std::string path = dir.file("ffmpeg");
-    std::ofstream script(path);
-    script << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << arguments_file << "'\nexit 0\n";
-    script.close();
-    chmod(path.c_str(), 0755);
-    return path;
+// Names that the encoder would read as an option or as a protocol, given
+// relative to the working directory: each must become that file, nothing else.
+TEST(encoder_pipe, records_into_names_the_encoder_could_misread) {
+    for (const std::string name : {"-clip.mp4", "--clip.mp4", "pipe:1.mp4"}) {
+        temp_dir dir;
+        working_dir here(dir.path);
+        ASSERT_EQ(0, host_open("test", 3, 0, 1, name.c_str()));
+        std::vector<uint32_t> picture(frame_pixels, 0xFF204060);
+        input_state input{};
+        for (int i = 0; i < 3; i++) EXPECT_TRUE(host_frame(picture.data(), &input));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, host_close()) << name;
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << name;
+        EXPECT_EQ(std::vector<std::string>{name}, list_dir(dir.path));
+        EXPECT_EQ("3", probe(dir.file(name))["nb_read_frames"]) << name;
+    }
 }
 
 TEST(encoder_pipe, passes_the_exact_argument_list_and_survives_an_ended_encoder) {
     temp_dir dir;
     std::string arguments_file = dir.file("arguments");
-    write_fake_encoder(dir, arguments_file);
+    // A stand-in encoder that records its arguments and ends without reading a byte.
+    write_script(dir, "ffmpeg", "printf '%s\\0' \"$@\" > '" + arguments_file + "'\nexit 0\n");
     search_path fake(dir.path);
     std::string output = dir.file(hostile_name);
 
@@ -120,12 +119,14 @@ TEST(encoder_pipe, passes_the_exact_argument_list_and_survives_an_ended_encoder)
             current.push_back(static_cast<char>(byte));
         }
     }
+    // Behind "file:" the path can only be a file name to the encoder.
+    const std::string target = "file:" + output;
     std::vector<std::string> expected = {
         "-loglevel", "error",   "-y",       "-f",      "rawvideo",
         "-pix_fmt",  "bgra",    "-s",       "320x224", "-r",
         "59.185606", "-i",      "-",        "-vf",     "scale=640:448:flags=neighbor",
         "-c:v",      "libx264", "-pix_fmt", "yuv420p", "-crf",
-        "18",        output};
+        "18",        target};
     EXPECT_EQ(expected, arguments);
     EXPECT_FALSE(file_exists(dir.file("pwned_semi")));
 
@@ -156,13 +157,10 @@ TEST(encoder_pipe, missing_encoder_is_a_start_up_error) {
 TEST(encoder_pipe, encoder_runs_in_its_own_process_group) {
     temp_dir dir;
     std::string group_file = dir.file("group");
-    std::string path = dir.file("ffmpeg");
-    std::ofstream script(path);
     // Builtins only: the search path holds nothing but this script.
-    script << "#!/bin/sh\nread -r _ _ _ _ group _ < /proc/$$/stat\necho $group > '" << group_file
-           << "'\nwhile read -r _; do :; done\n";
-    script.close();
-    chmod(path.c_str(), 0755);
+    write_script(dir, "ffmpeg",
+                 "read -r _ _ _ _ group _ < /proc/$$/stat\necho $group > '" + group_file +
+                     "'\nwhile read -r _; do :; done\n");
     search_path fake(dir.path);
 
     ASSERT_EQ(0, host_open("test", 3, 0, 1, dir.file("out.mp4").c_str()));

@@ -26,6 +26,26 @@ temp_dir::~temp_dir() {
     std::filesystem::remove_all(path, ignored);
 }
 
+search_path::search_path(const std::string& value) {
+    const char* old = std::getenv("PATH");
+    saved = old ? old : "";
+    setenv("PATH", value.c_str(), 1);
+}
+
+search_path::~search_path() { setenv("PATH", saved.c_str(), 1); }
+
+std::string path_with_first(const std::string& dir) {
+    const char* old = std::getenv("PATH");
+    return old && *old ? dir + ":" + old : dir;
+}
+
+std::string write_script(const temp_dir& dir, const std::string& name, const std::string& body) {
+    const std::string path = dir.file(name);
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    if (chmod(path.c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
+    return path;
+}
+
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

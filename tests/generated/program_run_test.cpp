@@ -145,7 +145,9 @@ TEST_F(program_run, dump_misses_merges_the_missed_entries_into_the_file) {
         const std::string written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(written, c.written) << c.path;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        if (c.written.empty()) EXPECT_EQ(r.err.find("new entry points"), std::string::npos) << r.err;
+        if (c.written.empty()) {
+            EXPECT_EQ(r.err.find("new entry points"), std::string::npos) << r.err;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(unwritable));
 }

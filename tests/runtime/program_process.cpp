@@ -53,7 +53,7 @@ running_program start_program(const std::string& program, const std::vector<std:
         }
         std::vector<std::string> copy = {program};
         copy.insert(copy.end(), args.begin(), args.end());
-        execv(program.c_str(), argument_list(copy).data());
+        execvp(program.c_str(), argument_list(copy).data());
         _exit(127);
     }
     close(err_pipe[1]);

@@ -1,5 +1,5 @@
-// Runs a build of the program as a child process, with its standard error and
-// standard output caught, for the tests that look at the program as a whole.
+// Runs a build of the program (or a command looked up in PATH) as a child process, with its standard error
+// and standard output caught, for the tests that look at the program as a whole.
 #pragma once
 
 #include <sys/types.h>

@@ -14,69 +14,13 @@
 #include <vector>
 
 #include "tests/runtime/minimal_rom_set.h"
+#include "tests/runtime/program_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct run_result {
-    int exit_code = -1; // -1 when killed by a signal
-    int signal = 0;
-    std::string err;
-    std::string out;
-};
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    return text;
-}
-
-pid_t spawn(const std::vector<std::string>& args, int* err_fd, int* out_fd) {
-    int err_pipe[2], out_pipe[2];
-    if (pipe(err_pipe) != 0 || pipe(out_pipe) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(err_pipe[1], 2);
-        dup2(out_pipe[1], 1);
-        close(err_pipe[0]);
-        close(out_pipe[0]);
-        std::vector<char*> argv;
-        std::string program = SKELWYN_PROGRAM;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(err_pipe[1]);
-    close(out_pipe[1]);
-    *err_fd = err_pipe[0];
-    *out_fd = out_pipe[0];
-    return pid;
-}
-
-run_result finish(pid_t pid, int err_fd, int out_fd) {
-    run_result r;
-    r.err = read_all(err_fd);
-    r.out = read_all(out_fd);
-    close(err_fd);
-    close(out_fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-    return r;
-}
-
-run_result run(const std::vector<std::string>& args) {
-    int err_fd, out_fd;
-    const pid_t pid = spawn(args, &err_fd, &out_fd);
-    return finish(pid, err_fd, out_fd);
-}
+program_result run(const std::vector<std::string>& args) { return run_program(SKELWYN_PROGRAM, args); }
 
 class Runtime : public ::testing::Test {
   protected:
@@ -99,7 +43,7 @@ class Runtime : public ::testing::Test {
 const char* startup_line = "[skelwyn] tarrow: 0 recompiled entry points, interpreter only\n";
 
 TEST_F(Runtime, ZeroFramesStartsAndShutsDown) {
-    const run_result r = run(base({"--frames", "0"}));
+    const program_result r = run(base({"--frames", "0"}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find(startup_line), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[exec] native blocks 0, native instructions 0, interpreted instructions 0 "
@@ -112,8 +56,8 @@ TEST_F(Runtime, ZeroFramesStartsAndShutsDown) {
 TEST_F(Runtime, RunsFramesAndWritesScreenshots) {
     const std::string shot = (dir / "shot.png").string();
     const std::string shot2 = (dir / "shot2.png").string();
-    const run_result r = run(base({"--frames", "5", "--screenshot", "4:" + shot, "--screenshot", "4:" + shot2,
-                                   "--screenshot", "9:" + (dir / "never.png").string()}));
+    const program_result r = run(base({"--frames", "5", "--screenshot", "4:" + shot, "--screenshot",
+                                       "4:" + shot2, "--screenshot", "9:" + (dir / "never.png").string()}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("[skelwyn] frame 4 -> " + shot + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[skelwyn] frame 4 -> " + shot2 + "\n"), std::string::npos) << r.err;
@@ -125,7 +69,7 @@ TEST_F(Runtime, RunsFramesAndWritesScreenshots) {
 
 TEST_F(Runtime, UnwritableScreenshotOnlyReports) {
     const std::string bad = (dir / "no-such-dir" / "x.png").string();
-    const run_result r = run(base({"--frames", "2", "--screenshot", "1:" + bad}));
+    const program_result r = run(base({"--frames", "2", "--screenshot", "1:" + bad}));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.err.find("error: cannot write " + bad + "\n"), std::string::npos) << r.err;
 }
@@ -151,7 +95,7 @@ TEST_F(Runtime, StartupFailuresAndExitCodes) {
         {base({"--frames", "1", "--wav", (dir / "no-dir" / "a.wav").string()}), 1, "error: cannot write "},
     };
     for (const Case& c : cases) {
-        const run_result r = run(c.args);
+        const program_result r = run(c.args);
         EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
@@ -159,14 +103,14 @@ TEST_F(Runtime, StartupFailuresAndExitCodes) {
 
 TEST_F(Runtime, ShortSystemRomIsRefusedByName) {
     write_file((dir / "short.rom").string(), std::vector<uint8_t>(0x1FFFF, 0));
-    const run_result r = run(base({"--bios", "short.rom", "--frames", "1"}));
+    const program_result r = run(base({"--bios", "short.rom", "--frames", "1"}));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("error: short.rom is not a 128 KB system ROM\n"), std::string::npos) << r.err;
 }
 
 TEST_F(Runtime, WavFileHoldsTheFramesSound) {
     const std::string wav = (dir / "out.wav").string();
-    const run_result r = run(base({"--frames", "3", "--wav", wav}));
+    const program_result r = run(base({"--frames", "3", "--wav", wav}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // Three frames of 202,752 cycles: 2,816 stereo frames at 216 cycles each.
     EXPECT_EQ(fs::file_size(wav), 44u + 4u * 2816u);
@@ -174,12 +118,11 @@ TEST_F(Runtime, WavFileHoldsTheFramesSound) {
 
 TEST_F(Runtime, TerminateSignalEndsTheRunCleanly) {
     const std::string wav = (dir / "run.wav").string();
-    int err_fd, out_fd;
-    const pid_t pid = spawn(base({"--wav", wav}), &err_fd, &out_fd);
+    running_program running = start_program(SKELWYN_PROGRAM, base({"--wav", wav}));
     // Let it run a while without a frame limit, then ask it to stop.
     for (int i = 0; i < 200 && (!fs::exists(wav) || fs::file_size(wav) < 44 + 4 * 10000); ++i) usleep(20000);
-    kill(pid, SIGTERM);
-    const run_result r = finish(pid, err_fd, out_fd);
+    kill(running.pid, SIGTERM);
+    const program_result r = finish_program(running);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("[exec] native blocks"), std::string::npos) << "shutdown ran";
     // The header was rewritten with the real data size.
@@ -188,30 +131,10 @@ TEST_F(Runtime, TerminateSignalEndsTheRunCleanly) {
     uint8_t header[44];
     ASSERT_EQ(std::fread(header, 1, 44, f), 44u);
     std::fclose(f);
-    const uint32_t data_bytes = header[40] | header[41] << 8 | header[42] << 16 | static_cast<uint32_t>(header[43]) << 24;
+    const uint32_t data_bytes =
+        header[40] | header[41] << 8 | header[42] << 16 | static_cast<uint32_t>(header[43]) << 24;
     EXPECT_GT(data_bytes, 0u);
     EXPECT_EQ(data_bytes + 44, fs::file_size(wav));
-}
-
-std::string capture_command(const std::vector<std::string>& argv) {
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0) return "";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_pipe[1], 1);
-        close(out_pipe[0]);
-        std::vector<char*> args;
-        std::vector<std::string> copy = argv;
-        for (auto& a : copy) args.push_back(a.data());
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    std::string text = read_all(out_pipe[0]);
-    close(out_pipe[0]);
-    waitpid(pid, nullptr, 0);
-    return text;
 }
 
 // All three outputs of a headless run, the video under a name that a shell
@@ -220,49 +143,31 @@ TEST_F(Runtime, RecordsScreenshotsWavAndVideoTogether) {
     const std::string video = (dir / "it's a \"run\" $(touch pwned); & `x`.mp4").string();
     const std::string shot = (dir / "last.png").string();
     const std::string wav = (dir / "run.wav").string();
-    const run_result r = run(base({"--frames", "12", "--record", video, "--screenshot", "11:" + shot, "--wav", wav}));
+    const program_result r =
+        run(base({"--frames", "12", "--record", video, "--screenshot", "11:" + shot, "--wav", wav}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_EQ(fs::file_size(wav), 44u + 4u * (12u * 202752u / 216u));
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
-    const std::string probe = capture_command({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                               "-show_entries", "stream=codec_name,width,height,nb_read_frames",
-                                               "-of", "csv=p=0", video});
+    const std::string probe =
+        command_output({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", video});
     EXPECT_EQ(probe, "h264,640,448,12\n");
 }
 
 // The program under xvfb-run, which gives it an X server of its own, with
 // SDL's dummy sound driver in place of a sound card.
-run_result run_in_window(const std::vector<std::string>& args) {
-    int err_pipe[2], out_pipe[2];
-    if (pipe(err_pipe) != 0 || pipe(out_pipe) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(err_pipe[1], 2);
-        dup2(out_pipe[1], 1);
-        close(err_pipe[0]);
-        close(out_pipe[0]);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("WAYLAND_DISPLAY");
-        std::vector<std::string> copy = {"xvfb-run", "-a", SKELWYN_PROGRAM};
-        copy.insert(copy.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(err_pipe[1]);
-    close(out_pipe[1]);
-    return finish(pid, err_pipe[0], out_pipe[0]);
+program_result run_in_window(const std::vector<std::string>& args) {
+    std::vector<std::string> wrapped = {"-a", SKELWYN_PROGRAM};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return run_program("xvfb-run", wrapped, {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
 }
 
 TEST_F(Runtime, WindowedRunShowsItsFramesAndEnds) {
     if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string wav = (dir / "window.wav").string();
-    const run_result r =
+    const program_result r =
         run_in_window({"--rom-path", dir.string(), "--frames", "5", "--scale", "1", "--wav", wav});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find(startup_line), std::string::npos) << r.err;
@@ -284,7 +189,7 @@ TEST_F(Runtime, WindowedRunThatCannotOpenItsWindowFails) {
     for (const Case& c : cases) {
         setenv("SDL_VIDEODRIVER", c.video_driver, 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        const run_result r = run({"--rom-path", dir.string(), "--frames", "1"});
+        const program_result r = run({"--rom-path", dir.string(), "--frames", "1"});
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
         EXPECT_EQ(r.exit_code, 1) << c.video_driver;

@@ -30,8 +30,13 @@ void fm_operator::key_on() {
     keyed = true;
     state = envelope_state::attack;
     phase = 0;
-    ssg_flipped = false;
-    if (rates[int(envelope_state::attack)] >= 62) attenuation = 0;
+    // The inversion is latched at key on from the shape then in force.
+    ssg_inverted = (ssg_eg & 0xc) == 0xc;
+    // The fastest attack is over at once.
+    if (rates[int(envelope_state::attack)] >= 62) {
+        attenuation = 0;
+        state = envelope_state::decay;
+    }
     refresh_volume();
 }
 
@@ -46,8 +51,10 @@ void fm_operator::key_off() {
 void fm_operator::clock_envelope(uint32_t counter) {
     // Released all the way down, nothing moves any more.
     if (state == envelope_state::release && attenuation == 0x3ff) return;
+    envelope_state old_state = state;
     if (state == envelope_state::attack && attenuation == 0) state = envelope_state::decay;
     if (state == envelope_state::decay && attenuation >= sustain_level) state = envelope_state::sustain;
+    if (state != old_state) refresh_volume();
 
     uint32_t rate = rates[int(state)];
     uint32_t inc = fm_envelope_step(rate, counter);
@@ -74,15 +81,15 @@ void fm_operator::clock_ssg_eg() {
     }
     if (ssg_eg & 1) {
         // Holding shapes stop at the end, silent unless the final level is inverted.
-        if (ssg_eg & 2) ssg_flipped = true;
-        if (state != envelope_state::attack && !(ssg_flipped ^ bool(ssg_eg & 4))) attenuation = 0x3ff;
+        if (ssg_eg & 2) ssg_inverted = !(ssg_eg & 4);
+        if (state != envelope_state::attack && !ssg_inverted) attenuation = 0x3ff;
         refresh_volume();
         return;
     }
     // Repeating shapes run the attack again; alternating ones flip the wave,
     // the others restart the phase.
     if (ssg_eg & 2)
-        ssg_flipped = !ssg_flipped;
+        ssg_inverted = !ssg_inverted;
     else
         phase = 0;
     if (state != envelope_state::attack) {

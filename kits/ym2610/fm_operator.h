@@ -30,9 +30,9 @@ struct fm_operator {
     uint16_t attenuation = 0x3ff;
     envelope_state state = envelope_state::release;
     bool keyed = false;
-    bool ssg_flipped = false; // alternate shapes flip this at each end
-    uint8_t rates[4] = {};    // effective rate per envelope state
-    uint32_t volume = 0x3ff;  // envelope_output() + total_level, kept current
+    bool ssg_inverted = false; // SSG-EG output inversion, set at key on, flipped by alternate shapes
+    uint8_t rates[4] = {};     // effective rate per envelope state
+    uint32_t volume = 0x3ff;   // envelope_output() + total_level, kept current
 
     void reset();
     void update_rates();
@@ -45,8 +45,8 @@ struct fm_operator {
     // 10-bit attenuation before TL and AM: the envelope, inverted under SSG-EG.
     uint32_t envelope_output() const {
         uint32_t a = attenuation;
-        if ((ssg_eg & 8) && state != envelope_state::release && (ssg_flipped ^ bool(ssg_eg & 4)))
-            a = (0x200 - a) & 0x3ff;
+        if ((ssg_eg & 8) && state != envelope_state::release && ssg_inverted)
+            a = a > 0x200 ? 0x3ff : 0x200 - a;
         return a;
     }
 };

@@ -36,7 +36,8 @@ void fm_engine::reset() {
     fnumber_latch = special_latch = 0;
     for (int i = 0; i < 3; i++) special_fnumber[i] = special_block[i] = 0;
     lfo_control = 0;
-    lfo_divider = lfo_counter = pm_position = 0;
+    lfo_counter = pm_position = 0;
+    lfo_divider = -lfo_first_step_delay;
     lfo_am = 126;
     envelope_divider = envelope_counter = 0;
     mode = 0;
@@ -57,13 +58,11 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
     if (part == 0 && reg < 0x30) {
         switch (reg) {
         case 0x22: // LFO enable and rate
-            if ((data & 8) && !(lfo_control & 8)) lfo_divider = -lfo_first_step_delay;
             lfo_control = data;
-            if (!(data & 8)) {
-                lfo_counter = lfo_divider = 0;
-                pm_position = 0;
+            // Pitch modulation stops at once; the counter is cleared by the
+            // samples taken while disabled.
+            if (!(data & 8))
                 for (uint32_t v = 0; v < 6; v++) update_voice_frequency(v);
-            }
             break;
         case 0x24: timer_a_value = uint16_t((timer_a_value & 3) | (data << 2)); break;
         case 0x25: timer_a_value = uint16_t((timer_a_value & 0x3fc) | (data & 3)); break;
@@ -109,6 +108,8 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
         }
         case 0x90:
             op.ssg_eg = data & 15;
+            // The inversion is held clear while SSG-EG is off.
+            if (!(data & 8)) op.ssg_inverted = false;
             count_ssg_eg();
             break;
         }
@@ -233,8 +234,12 @@ void fm_engine::apply_keys() {
 }
 
 void fm_engine::clock_lfo() {
-    // Stopped, the counter holds 0: full AM depth, no PM.
-    if ((lfo_control & 8) && ++lfo_divider >= int32_t(lfo_periods[lfo_control & 7])) {
+    // Stopped, the counter is held at 0: full AM depth, no PM. The first
+    // step after a start takes longer than the rest.
+    if (!(lfo_control & 8)) {
+        lfo_counter = 0;
+        lfo_divider = -lfo_first_step_delay;
+    } else if (++lfo_divider >= int32_t(lfo_periods[lfo_control & 7])) {
         lfo_divider = 0;
         lfo_counter = (lfo_counter + 1) & 127;
     }
@@ -349,6 +354,8 @@ void fm_engine::leave_quiet() {
         voice.feedback_history[1] = quiet_samples > 1 ? 0 : voice.feedback_history[0];
         voice.feedback_history[0] = 0;
     }
+    // The LFO was stopped throughout, so it is held at its start.
+    clock_lfo();
     quiet_samples = 0;
 }
 

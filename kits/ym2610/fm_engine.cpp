@@ -57,13 +57,15 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
     leave_quiet();
     if (part == 0 && reg < 0x30) {
         switch (reg) {
-        case 0x22: // LFO enable and rate
+        case 0x22: { // LFO enable and rate
+            // Pitch modulation stops or resumes at once; the counter is
+            // cleared by the samples taken while disabled, not by the write.
+            bool switched = (data ^ lfo_control) & 8;
             lfo_control = data;
-            // Pitch modulation stops at once; the counter is cleared by the
-            // samples taken while disabled.
-            if (!(data & 8))
+            if (switched)
                 for (uint32_t v = 0; v < 6; v++) update_voice_frequency(v);
             break;
+        }
         case 0x24: timer_a_value = uint16_t((timer_a_value & 3) | (data << 2)); break;
         case 0x25: timer_a_value = uint16_t((timer_a_value & 0x3fc) | (data & 3)); break;
         case 0x26: timer_b_value = data; break;

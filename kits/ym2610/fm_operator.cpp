@@ -81,7 +81,7 @@ void fm_operator::clock_ssg_eg() {
     }
     if (ssg_eg & 1) {
         // Holding shapes stop at the end, silent unless the final level is inverted.
-        if (ssg_eg & 2) ssg_inverted = !(ssg_eg & 4);
+        ssg_inverted = bool(ssg_eg & 2) != bool(ssg_eg & 4);
         if (state != envelope_state::attack) attenuation = ssg_inverted ? 0x200 : 0x3ff;
         refresh_volume();
         return;

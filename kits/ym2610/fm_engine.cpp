@@ -33,7 +33,7 @@ void fm_engine::reset() {
         v = fm_voice();
         for (auto& op : v.ops) op.reset();
     }
-    fnumber_latch = special_latch = 0;
+    for (auto& part_latches : frequency_latch) part_latches[0] = part_latches[1] = 0;
     for (int i = 0; i < 3; i++) special_fnumber[i] = special_block[i] = 0;
     lfo_control = 0;
     lfo_counter = pm_position = 0;
@@ -123,22 +123,33 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
 
     switch (reg & 0xfc) {
     case 0xa0:
-        voice.fnumber = uint16_t(((fnumber_latch & 7) << 8) | data);
-        voice.block = (fnumber_latch >> 3) & 7;
-        update_voice_frequency(v);
-        break;
-    case 0xa4: fnumber_latch = data; break;
     case 0xa8:
-        if (part == 0) {
-            uint32_t i = reg & 3;
-            special_fnumber[i] = uint16_t(((special_latch & 7) << 8) | data);
-            special_block[i] = (special_latch >> 3) & 7;
+    case 0xa4:
+    case 0xac: {
+        // The high byte waits in a latch (one per part for 0xA4-0xA6, one
+        // for 0xAC-0xAE); a low byte write takes it and empties it, and a
+        // low byte with nothing latched is dropped.
+        uint32_t group = (reg >> 3) & 1;
+        if (reg & 4) {
+            frequency_latch[part][group] = uint16_t(0x100 | data);
+            break;
+        }
+        uint16_t latch = frequency_latch[part][group];
+        if (!(latch & 0x100)) break;
+        frequency_latch[part][group] = 0;
+        uint16_t fnumber = uint16_t(((latch & 7) << 8) | data);
+        uint8_t block = (latch >> 3) & 7;
+        if (!group) {
+            voice.fnumber = fnumber;
+            voice.block = block;
+            update_voice_frequency(v);
+        } else if (part == 0) {
+            special_fnumber[reg & 3] = fnumber;
+            special_block[reg & 3] = block;
             update_voice_frequency(special_voice);
         }
         break;
-    case 0xac:
-        if (part == 0) special_latch = data;
-        break;
+    }
     case 0xb0:
         voice.feedback = (data >> 3) & 7;
         voice.algorithm = data & 7;

@@ -47,6 +47,7 @@ void fm_engine::reset() {
     irq_state = false;
     csm_pending = false;
     keys_dirty = false;
+    ssg_clear_due = false;
     quiet = quiet_checked = false;
     quiet_samples = 0;
     ssg_eg_operators = 0;
@@ -110,8 +111,8 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
         }
         case 0x90:
             op.ssg_eg = data & 15;
-            // The inversion is held clear while SSG-EG is off.
-            if (!(data & 8)) op.ssg_inverted = false;
+            // The inversion is cleared while SSG-EG is off, from the next sample on.
+            if (!(data & 8)) ssg_clear_due = true;
             count_ssg_eg();
             break;
         }
@@ -266,6 +267,16 @@ void fm_engine::clock_lfo() {
     }
 }
 
+void fm_engine::clear_ssg_inversions() {
+    ssg_clear_due = false;
+    for (auto& voice : voices)
+        for (auto& op : voice.ops)
+            if (!(op.ssg_eg & 8) && op.ssg_inverted) {
+                op.ssg_inverted = false;
+                op.refresh_volume();
+            }
+}
+
 void fm_engine::count_ssg_eg() {
     ssg_eg_operators = 0;
     for (uint32_t i = 0; i < fitted_count; i++)
@@ -350,7 +361,7 @@ int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
 }
 
 bool fm_engine::all_released() const {
-    if (keys_dirty || (lfo_control & 8)) return false;
+    if (keys_dirty || ssg_clear_due || (lfo_control & 8)) return false;
     for (uint32_t i = 0; i < fitted_count; i++)
         for (const auto& op : voices[fitted[i]].ops)
             if (op.state != envelope_state::release || op.attenuation != 0x3ff) return false;
@@ -389,6 +400,7 @@ void fm_engine::generate(int32_t& left, int32_t& right) {
     // The voices may come to rest during this sample.
     quiet_checked = false;
     if (keys_dirty) apply_keys();
+    if (ssg_clear_due) clear_ssg_inversions();
     clock_lfo();
 
     // SSG-EG looks at every sample; the envelope itself steps every third.

@@ -44,6 +44,7 @@ class fm_engine {
     void clock_lfo();
     int32_t voice_output(fm_voice& voice, uint32_t am);
     void count_ssg_eg();
+    void clear_ssg_inversions();
     bool all_released() const;
     void leave_quiet();
 
@@ -75,6 +76,7 @@ class fm_engine {
     bool irq_state = false;
     bool csm_pending = false;
     bool keys_dirty = false;
+    bool ssg_clear_due = false; // an operator's SSG-EG was switched off
 
     // Quiet: every fitted operator released all the way down, no key change
     // due and the LFO stopped, so a sample only moves the phases and the

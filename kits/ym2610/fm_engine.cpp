@@ -301,7 +301,10 @@ int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
         fm_operator& op = voice.ops[i];
         op.phase = (op.phase + op.step) & 0xfffff;
         phase[i] = op.phase >> 10;
-        att[i] = std::min(op.volume + (voice_am & op.am_mask), 0x3ffu);
+        // An envelope this far down is taken as silent, even when SSG-EG
+        // inverts it.
+        att[i] = op.attenuation > fm_quiet_envelope ? 0x3ff
+                                                    : std::min(op.volume + (voice_am & op.am_mask), 0x3ffu);
     };
     prepare(0);
     prepare(1);

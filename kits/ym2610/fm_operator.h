@@ -45,7 +45,7 @@ struct fm_operator {
     // 10-bit attenuation before TL and AM: the envelope, inverted under SSG-EG.
     uint32_t envelope_output() const {
         uint32_t a = attenuation;
-        if (ssg_inverted && state != envelope_state::release) a = a > 0x200 ? 0x3ff : 0x200 - a;
+        if (ssg_inverted && state != envelope_state::release) a = (0x200 - a) & 0x3ff;
         return a;
     }
 };

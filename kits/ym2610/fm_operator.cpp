@@ -32,11 +32,7 @@ void fm_operator::key_on() {
     phase = 0;
     // The inversion is latched at key on from the shape then in force.
     ssg_inverted = (ssg_eg & 0xc) == 0xc;
-    // The fastest attack is over at once.
-    if (rates[int(envelope_state::attack)] >= 62) {
-        attenuation = 0;
-        state = envelope_state::decay;
-    }
+    if (rates[int(envelope_state::attack)] >= 62) attenuation = 0;
     refresh_volume();
 }
 
@@ -51,10 +47,8 @@ void fm_operator::key_off() {
 void fm_operator::clock_envelope(uint32_t counter) {
     // Released all the way down, nothing moves any more.
     if (state == envelope_state::release && attenuation == 0x3ff) return;
-    envelope_state old_state = state;
     if (state == envelope_state::attack && attenuation == 0) state = envelope_state::decay;
     if (state == envelope_state::decay && attenuation >= sustain_level) state = envelope_state::sustain;
-    if (state != old_state) refresh_volume();
 
     uint32_t rate = rates[int(state)];
     uint32_t inc = fm_envelope_step(rate, counter);

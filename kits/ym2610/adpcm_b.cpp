@@ -89,6 +89,8 @@ void adpcm_b_unit::decode_nibble() {
 }
 
 void adpcm_b_unit::generate(int32_t& left, int32_t& right) {
+    // Stopped with a cleared decoder, it sends nothing.
+    if (!playing && !previous && !accumulator) return;
     if (playing) {
         position += uint32_t(regs[0x9] | (regs[0xa] << 8));
         if (position >= 0x10000) {

@@ -251,6 +251,7 @@ void fm_engine::clock_lfo() {
     // Stopped, the counter is held at 0: full AM depth, no PM. The first
     // step after a start takes longer than the rest.
     if (!(lfo_control & 8)) {
+        if (lfo_counter == 0 && lfo_divider == -lfo_first_step_delay) return; // at rest already
         lfo_counter = 0;
         lfo_divider = -lfo_first_step_delay;
     } else if (++lfo_divider >= int32_t(lfo_periods[lfo_control & 7])) {
@@ -301,10 +302,7 @@ int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
         fm_operator& op = voice.ops[i];
         op.phase = (op.phase + op.step) & 0xfffff;
         phase[i] = op.phase >> 10;
-        // An envelope this far down is taken as silent, even when SSG-EG
-        // inverts it.
-        att[i] = op.attenuation > fm_quiet_envelope ? 0x3ff
-                                                    : std::min(op.volume + (voice_am & op.am_mask), 0x3ffu);
+        att[i] = std::min(op.volume + (voice_am & op.am_mask), 0x3ffu);
     };
     prepare(0);
     prepare(1);

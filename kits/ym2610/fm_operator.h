@@ -6,6 +6,8 @@
 enum class envelope_state : uint8_t { attack, decay, sustain, release };
 
 struct fm_operator {
+    static constexpr uint32_t quiet_envelope = 0x380;
+
     // Register fields.
     uint8_t detune = 0;      // 3 bits, bit 2 negates
     uint8_t multiple = 0;    // 4 bits, 0 means one half
@@ -32,7 +34,7 @@ struct fm_operator {
     bool keyed = false;
     bool ssg_inverted = false; // SSG-EG output inversion, set at key on, flipped by alternate shapes
     uint8_t rates[4] = {};     // effective rate per envelope state
-    uint32_t volume = 0x3ff;   // envelope_output() + total_level, kept current
+    uint32_t volume = 0x3ff;   // envelope_output() + total_level (0x3ff when quiet), kept current
 
     void reset();
     void update_rates();
@@ -41,7 +43,8 @@ struct fm_operator {
     void key_off();
     void clock_envelope(uint32_t counter);
     void clock_ssg_eg();
-    void refresh_volume() { volume = envelope_output() + total_level; }
+    // An envelope this far down gives nothing, even where SSG-EG inverts it.
+    void refresh_volume() { volume = attenuation > quiet_envelope ? 0x3ff : envelope_output() + total_level; }
     // 10-bit attenuation before TL and AM: the envelope, inverted under SSG-EG.
     uint32_t envelope_output() const {
         uint32_t a = attenuation;

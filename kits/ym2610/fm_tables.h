@@ -35,9 +35,6 @@ inline int32_t fm_wave(uint32_t phase, uint32_t attenuation) {
 // entries stay below 2^13 and the shift is at least 13.
 constexpr uint32_t fm_silent_attenuation = 13 * 256 / 4;
 
-// An operator whose envelope is past this level gives nothing.
-constexpr uint32_t fm_quiet_envelope = 0x380;
-
 // Keycode (block and the top F-number bits) that scales rates and detune.
 inline uint32_t fm_keycode(uint32_t block, uint32_t fnumber) {
     static constexpr uint8_t note[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};

@@ -8,7 +8,7 @@ void write_register(ym2610& chip, uint32_t part, uint8_t reg, uint8_t data) {
     chip.write(2 * part + 1, data);
 }
 
-void write_registers(ym2610& chip, std::initializer_list<register_write> writes) {
+void write_registers(ym2610& chip, const std::vector<register_write>& writes) {
     for (const auto& w : writes) write_register(chip, w.part, w.reg, w.data);
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "kits/ym2610/ym2610.h"
@@ -27,7 +26,7 @@ struct register_write {
 };
 
 void write_register(ym2610& chip, uint32_t part, uint8_t reg, uint8_t data);
-void write_registers(ym2610& chip, std::initializer_list<register_write> writes);
+void write_registers(ym2610& chip, const std::vector<register_write>& writes);
 
 // Voice `slot` (0-2) of `part` as algorithm 7 with only the operator at
 // register slot offset `audible` (0, 4, 8 or 0xC) heard: a plain sine at

@@ -8,10 +8,6 @@
 
 namespace {
 
-void write_all(ym2610& chip, const std::vector<register_write>& writes) {
-    for (const auto& w : writes) write_register(chip, w.part, w.reg, w.data);
-}
-
 // The high byte waits in a latch until one low byte write takes it; a low
 // byte with nothing latched changes nothing. Part A and part B have a latch
 // each, and voice 2's operator frequencies (0xA8-0xAE) one of their own.
@@ -46,8 +42,8 @@ TEST(ym2610_fm_registers, frequency_low_byte_takes_the_latched_high_byte_once) {
         filled_host host_a, host_b;
         ym2610 a(host_a, 0x36), b(host_b, 0x36);
         for (ym2610* chip : {&a, &b}) set_up_sine_voice(*chip, 0, c.slot, c.audible);
-        write_all(a, c.writes);
-        write_all(b, c.same_as);
+        write_registers(a, c.writes);
+        write_registers(b, c.same_as);
         const std::vector<int32_t> heard = render_column(a, 3000, 0);
         EXPECT_EQ(heard, render_column(b, 3000, 0)) << c.name;
         EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000) << c.name;

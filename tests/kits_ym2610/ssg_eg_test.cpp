@@ -2,6 +2,8 @@
 // levels that SSG-EG inversion makes audible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kits/ym2610/fm_operator.h"
 #include "tests/kits_ym2610/chip_fixture.h"
 

@@ -6,6 +6,7 @@
 enum class envelope_state : uint8_t { attack, decay, sustain, release };
 
 struct fm_operator {
+    // An envelope past this level gives nothing, even where SSG-EG inverts it.
     static constexpr uint32_t quiet_envelope = 0x380;
 
     // Register fields.
@@ -32,9 +33,12 @@ struct fm_operator {
     uint16_t attenuation = 0x3ff;
     envelope_state state = envelope_state::release;
     bool keyed = false;
-    bool ssg_inverted = false; // SSG-EG output inversion, set at key on, flipped by alternate shapes
-    uint8_t rates[4] = {};     // effective rate per envelope state
-    uint32_t volume = 0x3ff;   // envelope_output() + total_level (0x3ff when quiet), kept current
+    // SSG-EG output inversion: taken from the shape at key on, flipped by
+    // alternating shapes and set by holding ones at each end of the shape,
+    // cleared when SSG-EG is switched off.
+    bool ssg_inverted = false;
+    uint8_t rates[4] = {};   // effective rate per envelope state
+    uint32_t volume = 0x3ff; // envelope_output() + total_level (0x3ff when quiet), kept current
 
     void reset();
     void update_rates();
@@ -43,7 +47,6 @@ struct fm_operator {
     void key_off();
     void clock_envelope(uint32_t counter);
     void clock_ssg_eg();
-    // An envelope this far down gives nothing, even where SSG-EG inverts it.
     void refresh_volume() { volume = attenuation > quiet_envelope ? 0x3ff : envelope_output() + total_level; }
     // 10-bit attenuation before TL and AM: the envelope, inverted under SSG-EG.
     uint32_t envelope_output() const {

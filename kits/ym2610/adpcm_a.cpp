@@ -15,7 +15,7 @@ constexpr int8_t index_shift[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
 void adpcm_a_unit::reset() {
     for (auto& v : voices) v = voice();
     for (auto& r : regs) r = 0;
-    playing = 0;
+    playing = stopping = 0;
     flags = 0;
     mask = 0;
     sum_left = sum_right = 0;
@@ -32,11 +32,11 @@ void adpcm_a_unit::write(uint32_t reg, uint8_t data) {
     if (reg == 0x00) {
         for (uint32_t v = 0; v < 6; v++) {
             if (!(data & (1u << v))) continue;
-            if (data & 0x80) { // dump: stop the voice
+            if (data & 0x80) { // dump: the voice stops at its next decode slot
                 playing &= uint8_t(~(1u << v));
-                voices[v].accumulator = 0;
-                voices[v].level = 0;
+                stopping |= uint8_t(1u << v);
             } else {
+                stopping &= uint8_t(~(1u << v));
                 start(v);
             }
         }
@@ -73,10 +73,14 @@ void adpcm_a_unit::update_level(uint32_t v) {
 }
 
 void adpcm_a_unit::clock() {
-    // Levels change only in voices that play; the sums stand otherwise.
-    if (!playing) return;
+    // Levels change only in voices that play or stop; the sums stand otherwise.
+    if (!(playing | stopping)) return;
     for (uint32_t v = 0; v < 6; v++) {
         voice& vc = voices[v];
+        if (stopping & (1u << v)) {
+            vc.accumulator = 0;
+            vc.level = 0;
+        }
         if (!(playing & (1u << v))) continue;
         if (vc.address > vc.end) {
             playing &= uint8_t(~(1u << v));
@@ -104,6 +108,7 @@ void adpcm_a_unit::clock() {
         if (vc.step_index > 48) vc.step_index = 48;
         update_level(v);
     }
+    stopping = 0;
     update_sums();
 }
 

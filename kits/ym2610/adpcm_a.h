@@ -39,7 +39,8 @@ class adpcm_a_unit {
     ymfm_interface& host;
     voice voices[6];
     uint8_t regs[0x30] = {};
-    uint8_t playing = 0; // bit v: voice v plays
+    uint8_t playing = 0;  // bit v: voice v plays
+    uint8_t stopping = 0; // bit v: voice v was dumped and still sounds until its next slot
     uint8_t flags = 0;
     uint8_t mask = 0;
     int32_t sum_left = 0; // the voices' values added up by pan

@@ -54,8 +54,10 @@ void adpcm_b_unit::decode_nibble() {
     if (end_pending) {
         end_pending = false;
         if (!(regs[0] & 0x10)) {
+            // Running off the end clears the decoder: the output falls to 0.
             playing = false;
             end_flag = true;
+            accumulator = previous = 0;
             return;
         }
         accumulator = 0;
@@ -87,14 +89,17 @@ void adpcm_b_unit::decode_nibble() {
 }
 
 void adpcm_b_unit::generate(int32_t& left, int32_t& right) {
-    if (!playing) return;
-    position += uint32_t(regs[0x9] | (regs[0xa] << 8));
-    if (position >= 0x10000) {
-        position &= 0xffff;
-        decode_nibble();
-        if (!playing) return;
+    // Stopped with a cleared decoder, it sends nothing.
+    if (!playing && !previous && !accumulator) return;
+    if (playing) {
+        position += uint32_t(regs[0x9] | (regs[0xa] << 8));
+        if (position >= 0x10000) {
+            position &= 0xffff;
+            decode_nibble();
+        }
     }
-    // Linear interpolation from the previous to the newest value.
+    // Linear interpolation from the previous to the newest value. A stop
+    // freezes the decoder, so the output holds where it was.
     int32_t value =
         int32_t((int64_t(previous) * (0x10000 - position) + int64_t(accumulator) * position) >> 16);
     value = (value * regs[0xb]) >> 9;

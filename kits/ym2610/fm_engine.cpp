@@ -33,10 +33,11 @@ void fm_engine::reset() {
         v = fm_voice();
         for (auto& op : v.ops) op.reset();
     }
-    fnumber_latch = special_latch = 0;
+    for (auto& part_latches : frequency_latch) part_latches[0] = part_latches[1] = 0;
     for (int i = 0; i < 3; i++) special_fnumber[i] = special_block[i] = 0;
     lfo_control = 0;
-    lfo_divider = lfo_counter = pm_position = 0;
+    lfo_counter = pm_position = 0;
+    lfo_divider = -lfo_first_step_delay;
     lfo_am = 126;
     envelope_divider = envelope_counter = 0;
     mode = 0;
@@ -46,6 +47,7 @@ void fm_engine::reset() {
     irq_state = false;
     csm_pending = false;
     keys_dirty = false;
+    ssg_clear_due = false;
     quiet = quiet_checked = false;
     quiet_samples = 0;
     ssg_eg_operators = 0;
@@ -56,15 +58,15 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
     leave_quiet();
     if (part == 0 && reg < 0x30) {
         switch (reg) {
-        case 0x22: // LFO enable and rate
-            if ((data & 8) && !(lfo_control & 8)) lfo_divider = -lfo_first_step_delay;
+        case 0x22: { // LFO enable and rate
+            // Pitch modulation stops or resumes at once; the counter is
+            // cleared by the samples taken while disabled, not by the write.
+            bool switched = (data ^ lfo_control) & 8;
             lfo_control = data;
-            if (!(data & 8)) {
-                lfo_counter = lfo_divider = 0;
-                pm_position = 0;
+            if (switched)
                 for (uint32_t v = 0; v < 6; v++) update_voice_frequency(v);
-            }
             break;
+        }
         case 0x24: timer_a_value = uint16_t((timer_a_value & 3) | (data << 2)); break;
         case 0x25: timer_a_value = uint16_t((timer_a_value & 0x3fc) | (data & 3)); break;
         case 0x26: timer_b_value = data; break;
@@ -109,6 +111,8 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
         }
         case 0x90:
             op.ssg_eg = data & 15;
+            // The inversion is cleared while SSG-EG is off, from the next sample on.
+            if (!(data & 8)) ssg_clear_due = true;
             count_ssg_eg();
             break;
         }
@@ -120,22 +124,33 @@ void fm_engine::write(uint32_t part, uint32_t reg, uint8_t data) {
 
     switch (reg & 0xfc) {
     case 0xa0:
-        voice.fnumber = uint16_t(((fnumber_latch & 7) << 8) | data);
-        voice.block = (fnumber_latch >> 3) & 7;
-        update_voice_frequency(v);
-        break;
-    case 0xa4: fnumber_latch = data; break;
     case 0xa8:
-        if (part == 0) {
-            uint32_t i = reg & 3;
-            special_fnumber[i] = uint16_t(((special_latch & 7) << 8) | data);
-            special_block[i] = (special_latch >> 3) & 7;
+    case 0xa4:
+    case 0xac: {
+        // The high byte waits in a latch (one per part for 0xA4-0xA6, one
+        // for 0xAC-0xAE); a low byte write takes it and empties it, and a
+        // low byte with nothing latched is dropped.
+        uint32_t group = (reg >> 3) & 1;
+        if (reg & 4) {
+            frequency_latch[part][group] = uint16_t(0x100 | data);
+            break;
+        }
+        uint16_t latch = frequency_latch[part][group];
+        if (!(latch & 0x100)) break;
+        frequency_latch[part][group] = 0;
+        uint16_t fnumber = uint16_t(((latch & 7) << 8) | data);
+        uint8_t block = (latch >> 3) & 7;
+        if (!group) {
+            voice.fnumber = fnumber;
+            voice.block = block;
+            update_voice_frequency(v);
+        } else if (part == 0) {
+            special_fnumber[reg & 3] = fnumber;
+            special_block[reg & 3] = block;
             update_voice_frequency(special_voice);
         }
         break;
-    case 0xac:
-        if (part == 0) special_latch = data;
-        break;
+    }
     case 0xb0:
         voice.feedback = (data >> 3) & 7;
         voice.algorithm = data & 7;
@@ -233,8 +248,13 @@ void fm_engine::apply_keys() {
 }
 
 void fm_engine::clock_lfo() {
-    // Stopped, the counter holds 0: full AM depth, no PM.
-    if ((lfo_control & 8) && ++lfo_divider >= int32_t(lfo_periods[lfo_control & 7])) {
+    // Stopped, the counter is held at 0: full AM depth, no PM. The first
+    // step after a start takes longer than the rest.
+    if (!(lfo_control & 8)) {
+        if (lfo_counter == 0 && lfo_divider == -lfo_first_step_delay) return; // at rest already
+        lfo_counter = 0;
+        lfo_divider = -lfo_first_step_delay;
+    } else if (++lfo_divider >= int32_t(lfo_periods[lfo_control & 7])) {
         lfo_divider = 0;
         lfo_counter = (lfo_counter + 1) & 127;
     }
@@ -246,6 +266,16 @@ void fm_engine::clock_lfo() {
         for (uint32_t v = 0; v < 6; v++)
             if (voices[v].pms) update_voice_frequency(v);
     }
+}
+
+void fm_engine::clear_ssg_inversions() {
+    ssg_clear_due = false;
+    for (auto& voice : voices)
+        for (auto& op : voice.ops)
+            if (!(op.ssg_eg & 8) && op.ssg_inverted) {
+                op.ssg_inverted = false;
+                op.refresh_volume();
+            }
 }
 
 void fm_engine::count_ssg_eg() {
@@ -332,7 +362,7 @@ int32_t fm_engine::voice_output(fm_voice& voice, uint32_t am) {
 }
 
 bool fm_engine::all_released() const {
-    if (keys_dirty || (lfo_control & 8)) return false;
+    if (keys_dirty || ssg_clear_due || (lfo_control & 8)) return false;
     for (uint32_t i = 0; i < fitted_count; i++)
         for (const auto& op : voices[fitted[i]].ops)
             if (op.state != envelope_state::release || op.attenuation != 0x3ff) return false;
@@ -349,6 +379,8 @@ void fm_engine::leave_quiet() {
         voice.feedback_history[1] = quiet_samples > 1 ? 0 : voice.feedback_history[0];
         voice.feedback_history[0] = 0;
     }
+    // The LFO was stopped throughout, so it is held at its start.
+    clock_lfo();
     quiet_samples = 0;
 }
 
@@ -369,6 +401,7 @@ void fm_engine::generate(int32_t& left, int32_t& right) {
     // The voices may come to rest during this sample.
     quiet_checked = false;
     if (keys_dirty) apply_keys();
+    if (ssg_clear_due) clear_ssg_inversions();
     clock_lfo();
 
     // SSG-EG looks at every sample; the envelope itself steps every third.

@@ -44,6 +44,7 @@ class fm_engine {
     void clock_lfo();
     int32_t voice_output(fm_voice& voice, uint32_t am);
     void count_ssg_eg();
+    void clear_ssg_inversions();
     bool all_released() const;
     void leave_quiet();
 
@@ -53,9 +54,9 @@ class fm_engine {
     uint32_t fitted_count = 0;
     uint32_t ssg_eg_operators = 0; // fitted operators with SSG-EG on
 
-    // F-number high latches: one for 0xA4-0xA6, one for the voice-2 set at 0xAC-0xAE.
-    uint8_t fnumber_latch = 0;
-    uint8_t special_latch = 0;
+    // F-number high latches by part: [0] for 0xA4-0xA6, [1] for 0xAC-0xAE;
+    // bit 8 set while a value waits for its low byte.
+    uint16_t frequency_latch[2][2] = {};
     uint16_t special_fnumber[3] = {}; // from 0xA8-0xAA: operators 3, 1, 2
     uint8_t special_block[3] = {};
 
@@ -75,6 +76,7 @@ class fm_engine {
     bool irq_state = false;
     bool csm_pending = false;
     bool keys_dirty = false;
+    bool ssg_clear_due = false; // an operator's SSG-EG was switched off
 
     // Quiet: every fitted operator released all the way down, no key change
     // due and the LFO stopped, so a sample only moves the phases and the

@@ -30,7 +30,8 @@ void fm_operator::key_on() {
     keyed = true;
     state = envelope_state::attack;
     phase = 0;
-    ssg_flipped = false;
+    // The inversion is latched at key on from the shape then in force.
+    ssg_inverted = (ssg_eg & 0xc) == 0xc;
     if (rates[int(envelope_state::attack)] >= 62) attenuation = 0;
     refresh_volume();
 }
@@ -74,15 +75,15 @@ void fm_operator::clock_ssg_eg() {
     }
     if (ssg_eg & 1) {
         // Holding shapes stop at the end, silent unless the final level is inverted.
-        if (ssg_eg & 2) ssg_flipped = true;
-        if (state != envelope_state::attack && !(ssg_flipped ^ bool(ssg_eg & 4))) attenuation = 0x3ff;
+        ssg_inverted = bool(ssg_eg & 2) != bool(ssg_eg & 4);
+        if (state != envelope_state::attack) attenuation = ssg_inverted ? 0x200 : 0x3ff;
         refresh_volume();
         return;
     }
     // Repeating shapes run the attack again; alternating ones flip the wave,
     // the others restart the phase.
     if (ssg_eg & 2)
-        ssg_flipped = !ssg_flipped;
+        ssg_inverted = !ssg_inverted;
     else
         phase = 0;
     if (state != envelope_state::attack) {

@@ -6,6 +6,9 @@
 enum class envelope_state : uint8_t { attack, decay, sustain, release };
 
 struct fm_operator {
+    // An envelope past this level gives nothing, even where SSG-EG inverts it.
+    static constexpr uint32_t quiet_envelope = 0x380;
+
     // Register fields.
     uint8_t detune = 0;      // 3 bits, bit 2 negates
     uint8_t multiple = 0;    // 4 bits, 0 means one half
@@ -30,9 +33,12 @@ struct fm_operator {
     uint16_t attenuation = 0x3ff;
     envelope_state state = envelope_state::release;
     bool keyed = false;
-    bool ssg_flipped = false; // alternate shapes flip this at each end
-    uint8_t rates[4] = {};    // effective rate per envelope state
-    uint32_t volume = 0x3ff;  // envelope_output() + total_level, kept current
+    // SSG-EG output inversion: taken from the shape at key on, flipped by
+    // alternating shapes and set by holding ones at each end of the shape,
+    // cleared when SSG-EG is switched off.
+    bool ssg_inverted = false;
+    uint8_t rates[4] = {};   // effective rate per envelope state
+    uint32_t volume = 0x3ff; // envelope_output() + total_level (0x3ff when quiet), kept current
 
     void reset();
     void update_rates();
@@ -41,12 +47,11 @@ struct fm_operator {
     void key_off();
     void clock_envelope(uint32_t counter);
     void clock_ssg_eg();
-    void refresh_volume() { volume = envelope_output() + total_level; }
+    void refresh_volume() { volume = attenuation > quiet_envelope ? 0x3ff : envelope_output() + total_level; }
     // 10-bit attenuation before TL and AM: the envelope, inverted under SSG-EG.
     uint32_t envelope_output() const {
         uint32_t a = attenuation;
-        if ((ssg_eg & 8) && state != envelope_state::release && (ssg_flipped ^ bool(ssg_eg & 4)))
-            a = (0x200 - a) & 0x3ff;
+        if (ssg_inverted && state != envelope_state::release) a = (0x200 - a) & 0x3ff;
         return a;
     }
 };

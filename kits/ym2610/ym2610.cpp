@@ -1,5 +1,7 @@
 #include "kits/ym2610/ym2610.h"
 
+#include <algorithm>
+
 ym2610::ym2610(ymfm_interface& host, uint8_t channel_mask)
     : host(host), fm(host, channel_mask), adpcm_a(host), adpcm_b(host) {
     reset();
@@ -93,8 +95,9 @@ void ym2610::generate(int32_t* output, uint32_t count) {
         }
         ssg_phase ^= 1;
 
-        output[0] = left;
-        output[1] = right;
+        // The digital sums saturate at 16 bits.
+        output[0] = std::clamp(left, -32768, 32767);
+        output[1] = std::clamp(right, -32768, 32767);
         output[2] = sum * 2 / 27;
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kits/ym2610/ym2610.h"
+#include "tests/kits_ym2610/chip_fixture.h"
 
 namespace {
 
@@ -31,25 +32,20 @@ class recording_host : public ymfm_interface {
     }
 };
 
-void write(ym2610& chip, uint32_t part, uint8_t reg, uint8_t data) {
-    chip.write(2 * part, reg);
-    chip.write(2 * part + 1, data);
-}
-
 // A loud sine on every operator of voice v (0-5), keyed on.
 void play_voice(ym2610& chip, uint32_t v) {
     uint32_t part = v / 3;
     uint8_t slot = uint8_t(v % 3);
     for (uint8_t op = 0; op < 16; op += 4) {
-        write(chip, part, 0x30 + op + slot, 0x01);
-        write(chip, part, 0x40 + op + slot, 0x00);
-        write(chip, part, 0x50 + op + slot, 0x1f);
-        write(chip, part, 0x80 + op + slot, 0x0f);
+        write_register(chip, part, 0x30 + op + slot, 0x01);
+        write_register(chip, part, 0x40 + op + slot, 0x00);
+        write_register(chip, part, 0x50 + op + slot, 0x1f);
+        write_register(chip, part, 0x80 + op + slot, 0x0f);
     }
-    write(chip, part, 0xb0 + slot, 0x07);
-    write(chip, part, 0xa4 + slot, 0x22);
-    write(chip, part, 0xa0 + slot, 0x69);
-    write(chip, 0, 0x28, uint8_t(0xf0 | (part << 2) | slot));
+    write_register(chip, part, 0xb0 + slot, 0x07);
+    write_register(chip, part, 0xa4 + slot, 0x22);
+    write_register(chip, part, 0xa0 + slot, 0x69);
+    write_register(chip, 0, 0x28, uint8_t(0xf0 | (part << 2) | slot));
 }
 
 struct peaks {
@@ -112,7 +108,7 @@ TEST(ym2610_chip, pan_bits_select_the_sides) {
     for (const auto& c : cases) {
         recording_host host;
         ym2610 chip(host, 0x36);
-        write(chip, 1, 0xb5, c.pan);
+        write_register(chip, 1, 0xb5, c.pan);
         play_voice(chip, 4);
         peaks p = render(chip, 1000);
         EXPECT_EQ(p.left > 0, c.left) << std::hex << int(c.pan);
@@ -120,16 +116,36 @@ TEST(ym2610_chip, pan_bits_select_the_sides) {
     }
 }
 
+// Four voices in phase add up past 16 bits; each side saturates instead.
+TEST(ym2610_chip, output_sums_saturate_at_16_bits) {
+    recording_host host;
+    ym2610 chip(host, 0x36);
+    for (uint32_t v : {1, 2, 4, 5}) play_voice(chip, v);
+    int32_t low[2] = {0, 0}, high[2] = {0, 0};
+    for (int i = 0; i < 2000; i++) {
+        int32_t out[3];
+        chip.generate(out, 1);
+        for (int side = 0; side < 2; side++) {
+            low[side] = std::min(low[side], out[side]);
+            high[side] = std::max(high[side], out[side]);
+        }
+    }
+    for (int side = 0; side < 2; side++) {
+        EXPECT_EQ(high[side], 32767) << "side " << side;
+        EXPECT_EQ(low[side], -32768) << "side " << side;
+    }
+}
+
 TEST(ym2610_chip, reset_silences_and_clears_everything) {
     recording_host host;
     ym2610 chip(host, 0x36);
     play_voice(chip, 1);
-    write(chip, 0, 0x00, 0x40); // SSG tone A
-    write(chip, 0, 0x08, 0x0f);
-    write(chip, 0, 0x07, 0x3e);
-    write(chip, 1, 0x01, 0x3f); // ADPCM-A voice 0 over the first 256 bytes
-    write(chip, 1, 0x08, 0xdf);
-    write(chip, 1, 0x00, 0x01);
+    write_register(chip, 0, 0x00, 0x40); // SSG tone A
+    write_register(chip, 0, 0x08, 0x0f);
+    write_register(chip, 0, 0x07, 0x3e);
+    write_register(chip, 1, 0x01, 0x3f); // ADPCM-A voice 0 over the first 256 bytes
+    write_register(chip, 1, 0x08, 0xdf);
+    write_register(chip, 1, 0x00, 0x01);
     peaks before = render(chip, 3000);
     ASSERT_GT(before.left, 0);
     ASSERT_GT(before.ssg, 0);
@@ -152,7 +168,7 @@ TEST(ym2610_chip, register_reads) {
     recording_host host;
     ym2610 chip(host, 0x36);
     // Offset 1 reads back the SSG register at the part A address.
-    for (uint8_t r = 0; r < 0x0e; r++) write(chip, 0, r, uint8_t(0x10 + r));
+    for (uint8_t r = 0; r < 0x0e; r++) write_register(chip, 0, r, uint8_t(0x10 + r));
     for (uint8_t r = 0; r < 0x0e; r++) {
         chip.write(0, r);
         EXPECT_EQ(chip.read(1), 0x10 + r);
@@ -164,7 +180,7 @@ TEST(ym2610_chip, register_reads) {
     EXPECT_EQ(host.reads.back().first, access_class::io);
     EXPECT_EQ(host.reads.back().second, 1u);
     // Other registers, and offset 3, read 0.
-    write(chip, 0, 0x30, 0x55);
+    write_register(chip, 0, 0x30, 0x55);
     EXPECT_EQ(chip.read(1), 0);
     EXPECT_EQ(chip.read(3), 0);
     // Busy comes from the host.
@@ -182,18 +198,18 @@ TEST(ym2610_chip, timers_are_requested_from_the_host) {
     for (const auto& c : cases) {
         recording_host host;
         ym2610 chip(host, 0x36);
-        write(chip, 0, 0x24, c.na_high);
-        write(chip, 0, 0x25, c.na_low);
-        write(chip, 0, 0x26, c.nb);
-        write(chip, 0, 0x27, 0x0f); // run and enable both
+        write_register(chip, 0, 0x24, c.na_high);
+        write_register(chip, 0, 0x25, c.na_low);
+        write_register(chip, 0, 0x26, c.nb);
+        write_register(chip, 0, 0x27, 0x0f); // run and enable both
         ASSERT_EQ(host.timers.size(), 2u);
         EXPECT_EQ(host.timers[0].which, 0u);
         EXPECT_EQ(host.timers[0].duration, c.a_clocks);
         EXPECT_EQ(host.timers[1].which, 1u);
         EXPECT_EQ(host.timers[1].duration, c.b_clocks);
-        write(chip, 0, 0x27, 0x0f); // still running: no new request
+        write_register(chip, 0, 0x27, 0x0f); // still running: no new request
         EXPECT_EQ(host.timers.size(), 2u);
-        write(chip, 0, 0x27, 0x00); // stop both
+        write_register(chip, 0, 0x27, 0x00); // stop both
         ASSERT_EQ(host.timers.size(), 4u);
         EXPECT_EQ(host.timers[2].duration, -1);
         EXPECT_EQ(host.timers[3].duration, -1);
@@ -203,7 +219,7 @@ TEST(ym2610_chip, timers_are_requested_from_the_host) {
 TEST(ym2610_chip, timer_flags_status_and_interrupt) {
     recording_host host;
     ym2610 chip(host, 0x36);
-    write(chip, 0, 0x27, 0x07); // run A and B, flag A only
+    write_register(chip, 0, 0x27, 0x07); // run A and B, flag A only
     host.engine->timer_expired(0);
     EXPECT_EQ(chip.read(0), 0x01);
     ASSERT_FALSE(host.irq_changes.empty());
@@ -213,12 +229,12 @@ TEST(ym2610_chip, timer_flags_status_and_interrupt) {
     host.engine->timer_expired(1); // B overflows with its flag disabled
     EXPECT_EQ(chip.read(0), 0x01);
 
-    write(chip, 0, 0x27, 0x1f); // flag B too, reset flag A
+    write_register(chip, 0, 0x27, 0x1f); // flag B too, reset flag A
     EXPECT_EQ(chip.read(0), 0x00);
     EXPECT_FALSE(host.irq_changes.back());
     host.engine->timer_expired(1);
     EXPECT_EQ(chip.read(0), 0x02);
-    write(chip, 0, 0x27, 0x2f);
+    write_register(chip, 0, 0x27, 0x2f);
     EXPECT_EQ(chip.read(0), 0x00);
 }
 
@@ -232,10 +248,10 @@ TEST(ym2610_chip, csm_keys_voice_2_on_timer_a) {
         recording_host host;
         ym2610 chip(host, 0x36);
         play_voice(chip, 2);
-        write(chip, 0, 0x28, 0x02); // key off again: only CSM may sound it
-        for (uint8_t op = 0; op < 16; op += 4) write(chip, 0, 0x82 + op, 0x0f);
+        write_register(chip, 0, 0x28, 0x02); // key off again: only CSM may sound it
+        for (uint8_t op = 0; op < 16; op += 4) write_register(chip, 0, 0x82 + op, 0x0f);
         render(chip, 4000);
-        write(chip, 0, 0x27, c.mode);
+        write_register(chip, 0, 0x27, c.mode);
         EXPECT_EQ(render(chip, 100).left, 0) << std::hex << int(c.mode);
         host.engine->timer_expired(0);
         EXPECT_EQ(render(chip, 100).left > 0, c.sounds) << std::hex << int(c.mode);
@@ -245,16 +261,16 @@ TEST(ym2610_chip, csm_keys_voice_2_on_timer_a) {
 TEST(ym2610_chip, end_flags_masked_by_flag_control) {
     recording_host host;
     ym2610 chip(host, 0x36);
-    write(chip, 1, 0x00, 0x03); // ADPCM-A voices 0 and 1, one 256-byte block each
+    write_register(chip, 1, 0x00, 0x03); // ADPCM-A voices 0 and 1, one 256-byte block each
     render(chip, 2000);
     EXPECT_EQ(chip.read(2), 0x03);
-    write(chip, 0, 0x1c, 0x01); // clear and mask voice 0
+    write_register(chip, 0, 0x1c, 0x01); // clear and mask voice 0
     EXPECT_EQ(chip.read(2), 0x02);
-    write(chip, 1, 0x00, 0x01);
+    write_register(chip, 1, 0x00, 0x01);
     render(chip, 2000);
     EXPECT_EQ(chip.read(2), 0x02) << "a masked voice sets no flag";
-    write(chip, 0, 0x1c, 0x00);
-    write(chip, 1, 0x00, 0x01);
+    write_register(chip, 0, 0x1c, 0x00);
+    write_register(chip, 1, 0x00, 0x01);
     render(chip, 2000);
     EXPECT_EQ(chip.read(2), 0x03);
 }
@@ -262,18 +278,18 @@ TEST(ym2610_chip, end_flags_masked_by_flag_control) {
 TEST(ym2610_chip, sample_memory_access_classes) {
     recording_host host;
     ym2610 chip(host, 0x36);
-    write(chip, 1, 0x10, 0x34); // ADPCM-A voice 0 from 0x123400
-    write(chip, 1, 0x18, 0x12);
-    write(chip, 1, 0x20, 0x34);
-    write(chip, 1, 0x28, 0x12);
-    write(chip, 1, 0x00, 0x01);
-    write(chip, 0, 0x12, 0x78); // ADPCM-B from 0x567800, one nibble per sample
-    write(chip, 0, 0x13, 0x56);
-    write(chip, 0, 0x14, 0x78);
-    write(chip, 0, 0x15, 0x56);
-    write(chip, 0, 0x19, 0xff);
-    write(chip, 0, 0x1a, 0xff);
-    write(chip, 0, 0x10, 0x80);
+    write_register(chip, 1, 0x10, 0x34); // ADPCM-A voice 0 from 0x123400
+    write_register(chip, 1, 0x18, 0x12);
+    write_register(chip, 1, 0x20, 0x34);
+    write_register(chip, 1, 0x28, 0x12);
+    write_register(chip, 1, 0x00, 0x01);
+    write_register(chip, 0, 0x12, 0x78); // ADPCM-B from 0x567800, one nibble per sample
+    write_register(chip, 0, 0x13, 0x56);
+    write_register(chip, 0, 0x14, 0x78);
+    write_register(chip, 0, 0x15, 0x56);
+    write_register(chip, 0, 0x19, 0xff);
+    write_register(chip, 0, 0x1a, 0xff);
+    write_register(chip, 0, 0x10, 0x80);
     render(chip, 10);
     bool saw_a = false, saw_b = false;
     for (const auto& r : host.reads) {

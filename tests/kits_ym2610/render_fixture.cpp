@@ -2,13 +2,24 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 std::string shared_path(const std::string& file) {
     return std::string(SKELWYN_SHARED_DIR) + "/testdata/ym2610/" + file;
+}
+
+std::vector<std::string> scenario_names() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(shared_path(""), error))
+        if (entry.path().extension() == ".ym") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<uint8_t> read_gzip(const std::string& path) {
@@ -70,9 +81,11 @@ render_result run_scenario(const scenario& s, const std::vector<uint8_t>& rom) {
         int32_t out[3];
         chip.generate(out, 1);
         const int32_t* ref = &s.reference[size_t(frame) * 3];
-        if ((out[0] != ref[0] || out[1] != ref[1]) && r.first_fm_difference < 0)
-            r.first_fm_difference = frame;
-        if (out[2] != ref[2] && r.first_ssg_difference < 0) r.first_ssg_difference = frame;
+        for (int column = 0; column < 3; column++) {
+            if (out[column] == ref[column]) continue;
+            if (r.first_difference[column] < 0) r.first_difference[column] = frame;
+            r.differing_frames[column]++;
+        }
         double d = double(out[2]) - ref[2];
         error_sum += d * d;
         reference_sum += double(ref[2]) * ref[2];

@@ -35,12 +35,16 @@ std::vector<uint8_t> read_gzip(const std::string& path);
 bool load_scenario(const std::string& name, scenario& out);
 
 struct render_result {
-    int64_t first_fm_difference = -1;   // frame, or -1 when columns 0 and 1 match
-    int64_t first_read_difference = -1; // frame of the first read that differs
-    int64_t first_ssg_difference = -1;
-    double ssg_rms_error = 0;     // RMS of the SSG difference
-    double ssg_reference_rms = 0; // RMS of the reference SSG column
+    // Per output column (FM and ADPCM left, right, the SSG): the first frame
+    // that differs, or -1, and how many frames differ.
+    int64_t first_difference[3] = {-1, -1, -1};
+    int64_t differing_frames[3] = {};
+    int64_t first_read_difference = -1; // frame of the first read that differs, or -1
+    double ssg_rms_error = 0;           // RMS of the SSG difference
+    double ssg_reference_rms = 0;       // RMS of the reference SSG column
 };
 
 render_result run_scenario(const scenario& s, const std::vector<uint8_t>& rom);
 std::string shared_path(const std::string& file);
+// Every NAME of a NAME.ym in the testdata directory, sorted.
+std::vector<std::string> scenario_names();

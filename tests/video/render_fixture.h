@@ -70,8 +70,9 @@ struct row_case {
     int bank = 0;
 };
 
-// Lets test listings show the case's name rather than its bytes.
+// Let test listings show names rather than bytes.
 inline void PrintTo(const row_case& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(row_path path, std::ostream* os) { *os << row_path_name(path); }
 
 class row_case_test : public ::testing::TestWithParam<row_case> {
   protected:

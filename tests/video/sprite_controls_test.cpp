@@ -2,6 +2,8 @@
 // control word can change must reach the next line drawn.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "machine/video/line_renderer.h"
@@ -49,14 +51,40 @@ class SpriteControls : public ::testing::Test {
     uint32_t pixels[screen_width];
 };
 
-TEST_F(SpriteControls, HorizontalWordWrittenBetweenLinesShowsOnTheNextLine) {
+// One control word of the sprite at x 100 written between lines 16 and 17.
+struct word_case {
+    const char* name;
+    uint16_t address; // as the address register takes it
+    uint16_t value;
+    span expected; // line 17
+};
+
+void PrintTo(const word_case& c, std::ostream* os) { *os << c.name; }
+
+const word_case word_cases[] = {
+    {"horizontal_word", 0x8400, 200 << 7, run(200, 16, 8)},
+    // hs 3: four pixels wide.
+    {"shrink_word", 0x8000, 0x3FF, run(100, 4, 8)},
+    // 0x8C00 selects word 0x8000 + (0xC00 & 0x7FF) = 0x8400.
+    {"window_address_above_the_control_words", 0x8C00, 60 << 7, run(60, 16, 8)},
+};
+
+class SpriteControlWord : public SpriteControls, public ::testing::WithParamInterface<word_case> {};
+
+TEST_P(SpriteControlWord, WrittenBetweenLinesShowsOnTheNextLine) {
+    const word_case& c = GetParam();
     sprite_through_registers(0, 100);
     draw(16);
     expect_row(pixels, {run(100, 16, 8)}, 0);
-    write_vram(0x8400, 200 << 7);
+    write_vram(c.address, c.value);
     draw(17);
-    expect_row(pixels, {run(200, 16, 8)}, 0);
+    expect_row(pixels, {c.expected}, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Words, SpriteControlWord, ::testing::ValuesIn(word_cases),
+                         [](const testing::TestParamInfo<word_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SpriteControls, VerticalWordWrittenBetweenLinesShowsOnTheNextLine) {
     sprite_through_registers(0, 100);
@@ -74,16 +102,6 @@ TEST_F(SpriteControls, VerticalWordWrittenBetweenLinesShowsOnTheNextLine) {
     expect_row(pixels, {run(100, 16, 8)}, 0);
 }
 
-TEST_F(SpriteControls, ShrinkWordWrittenBetweenLinesShowsOnTheNextLine) {
-    sprite_through_registers(0, 100);
-    draw(16);
-    expect_row(pixels, {run(100, 16, 8)}, 0);
-    // hs 3: four pixels wide.
-    write_vram(0x8000, 0x3FF);
-    draw(17);
-    expect_row(pixels, {run(100, 4, 8)}, 0);
-}
-
 TEST_F(SpriteControls, ChainBitWrittenBetweenLinesMovesTheSprite) {
     sprite_through_registers(0, 100, 7);
     sprite_through_registers(1, 50);
@@ -97,15 +115,6 @@ TEST_F(SpriteControls, ChainBitWrittenBetweenLinesMovesTheSprite) {
     write_vram(0x8400, 20 << 7);
     draw(18);
     expect_row(pixels, {run(20, 24, 8)}, 0);
-}
-
-TEST_F(SpriteControls, WindowAddressAboveTheControlWordsReachesThem) {
-    sprite_through_registers(0, 100);
-    draw(16);
-    // 0x8C00 selects word 0x8000 + (0xC00 & 0x7FF) = 0x8400.
-    write_vram(0x8C00, 60 << 7);
-    draw(17);
-    expect_row(pixels, {run(60, 16, 8)}, 0);
 }
 
 TEST_F(SpriteControls, SteppedWritesChangeEveryWordTheyReach) {

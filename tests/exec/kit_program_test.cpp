@@ -4,9 +4,6 @@
 // verify mode; and the kit-level edge cases of the bridge and callbacks.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "exec_fixture.h"
 #include "kits/m68k/m68k.h"
 
@@ -15,11 +12,6 @@ namespace {
 constexpr uint32_t sum_address = 0x000600; // the program's subroutine
 constexpr uint32_t after_first_stop = 0x000412;
 constexpr uint32_t after_final_stop = 0x00064E;
-
-std::vector<uint8_t> program_image() {
-    std::ifstream in(EXEC_PROGRAM_BIN, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // A native routine for `sum`, in the form of generated code.
 template <bool faulty> void native_sum() {
@@ -66,10 +58,9 @@ class kit_program : public ::testing::Test {
   protected:
     test_cart cart{0x100000};
     void SetUp() override {
-        const std::vector<uint8_t> image = program_image();
+        const std::vector<uint8_t> image = read_file_bytes(EXEC_PROGRAM_BIN);
         ASSERT_GT(image.size(), 0x600u) << EXEC_PROGRAM_BIN;
-        std::copy(image.begin(), image.end(), cart.program.begin());
-        std::copy(image.begin(), image.begin() + 128, cart.system_rom.begin());
+        load_program_image(cart, image);
     }
 
     program_run run(int32_t interpreter_only_flag, std::vector<native_entry> rows, int32_t verify = 0) {
@@ -77,12 +68,7 @@ class kit_program : public ::testing::Test {
         memory_map_init(cart.config());
         exec_init(rows.data(), rows.size(), interpreter_only_flag);
         set_verify_enabled(verify);
-        // The video controller's interrupt acknowledge.
-        on_video_reg_write = [](uint32_t address, uint16_t value) {
-            if (address != 0x3C000C) return;
-            cpu_state.pending_interrupts &= static_cast<uint8_t>(~value);
-            sync_interpreter_irq();
-        };
+        acknowledge_interrupts_on_video_write();
         testing::internal::CaptureStderr();
         memory_map_reset();
         cpu_reset();
@@ -113,17 +99,8 @@ bool listed(const std::vector<uint32_t>& missed, uint32_t address) {
     return std::find(missed.begin(), missed.end(), address) != missed.end();
 }
 
-uint32_t ram_long(const std::vector<uint8_t>& data, uint32_t offset) {
-    return static_cast<uint32_t>(data[offset] << 24 | data[offset + 1] << 16 | data[offset + 2] << 8 |
-                                 data[offset + 3]);
-}
-
 void expect_same_state(const program_run& a, const program_run& b, const char* label) {
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(a.registers.d_regs[i], b.registers.d_regs[i]) << label << " D" << i;
-        EXPECT_EQ(a.registers.a_regs[i], b.registers.a_regs[i]) << label << " A" << i;
-    }
-    EXPECT_EQ(std::memcmp(&a.registers, &b.registers, cpu_register_block_size), 0) << label;
+    expect_same_registers(a.registers, b.registers, label);
     EXPECT_EQ(a.data, b.data) << label;
     EXPECT_EQ(a.cycle_count, b.cycle_count) << label;
 }

@@ -3,7 +3,6 @@
 #include "exec/cpu_state.h"
 #include "generated/game_data.h"
 #include "generated/support_functions.h"
-#include "machine/slow_paths.h"
 
 namespace {
 
@@ -12,18 +11,6 @@ enum class fault { none, high_word_first, wrong_carry, late_cycles };
 void count(uint64_t instructions, int64_t cycles) {
     cpu_state.instruction_count += instructions;
     cpu_state.cycle_count += cycles;
-}
-
-// A word write as routines make it inline.
-void write_word(uint32_t address, uint32_t value) {
-    const uint32_t a = address & 0xFFFFFE;
-    uint8_t* page = cpu_state.write_pages[a >> 16];
-    if (!page) {
-        slow_write16(a, static_cast<uint16_t>(value));
-        return;
-    }
-    page[a & 0xFFFF] = static_cast<uint8_t>(value >> 8);
-    page[(a & 0xFFFF) + 1] = static_cast<uint8_t>(value);
 }
 
 void logic_flags16(uint32_t value) {
@@ -45,22 +32,16 @@ template <int bits> void add_flags(uint32_t src, uint32_t dst, uint32_t result) 
 uint32_t merge_byte(uint32_t reg, uint32_t byte) { return (reg & 0xFFFFFF00) | byte; }
 uint32_t merge_word(uint32_t reg, uint32_t word) { return (reg & 0xFFFF0000) | word; }
 
-uint32_t status_register() {
-    const cpu_state_record& s = cpu_state;
-    return static_cast<uint32_t>(s.t_flag << 15 | s.s_flag << 13 | s.int_mask << 8 | s.x_flag << 4 |
-                                 s.n_flag << 3 | s.z_flag << 2 | s.v_flag << 1 | s.c_flag);
-}
-
 // MOVE.L to -(An): the low word, at the higher address, goes first.
 template <fault kind> void move_long_predecrement(uint32_t value, uint32_t& an) {
     flags_nz32(value);
     an -= 4;
     if constexpr (kind == fault::high_word_first) {
-        write_word(an, value >> 16);
-        write_word(an + 2, value);
+        cpu_write16(an, static_cast<uint16_t>(value >> 16));
+        cpu_write16(an + 2, static_cast<uint16_t>(value));
     } else {
-        write_word(an + 2, value);
-        write_word(an, value >> 16);
+        cpu_write16(an + 2, static_cast<uint16_t>(value));
+        cpu_write16(an, static_cast<uint16_t>(value >> 16));
     }
 }
 
@@ -145,7 +126,7 @@ at_after_arith:
 
 at_after_divide:
     count(1, 20); // ANDI #$F8FF,SR
-    write_sr(static_cast<uint16_t>(status_register() & 0xF8FF));
+    write_sr(static_cast<uint16_t>(compose_sr() & 0xF8FF));
     s.pc = program_wait;
     return;
 
@@ -160,12 +141,12 @@ at_wait:
 at_resume:
     count(1, 16); // MOVE.W D4,$400020
     logic_flags16(s.d_regs[4]);
-    write_word(0x400020, s.d_regs[4]);
+    cpu_write16(0x400020, static_cast<uint16_t>(s.d_regs[4]));
     count(1, 12); // MOVE.L A1,-(A1) stores A1 as it was before the step
     move_long_predecrement<kind>(s.a_regs[1], s.a_regs[1]);
     count(1, 16); // MOVE.W D0,$400030
     logic_flags16(s.d_regs[0]);
-    write_word(0x400030, s.d_regs[0]);
+    cpu_write16(0x400030, static_cast<uint16_t>(s.d_regs[0]));
     if constexpr (kind == fault::late_cycles) count(0, 500);
     s.pc = program_final_stop;
 }
@@ -253,7 +234,7 @@ void zero_divide_routine() {
     count(1, 20); // ADDQ.W #1,$100300
     const uint32_t old = page_read16(0x100300), sum = (old + 1) & 0xFFFF;
     add_flags<16>(1, old, sum);
-    write_word(0x100300, sum);
+    cpu_write16(0x100300, static_cast<uint16_t>(sum));
     return_from_exception();
 }
 
@@ -265,7 +246,7 @@ void level1_routine() {
     add_flags<32>(1, old, sum);
     count(2, 8 + 20); // MOVE.W #1,$3C000C acknowledges level 1
     logic_flags16(1);
-    write_word(0x3C000C, 1);
+    cpu_write16(0x3C000C, 1);
     count(1, 24); // MOVE.L #resume,2(A7)
     flags_nz32(program_resume);
     page_write32(s.a_regs[7] + 2, program_resume);

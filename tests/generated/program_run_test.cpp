@@ -7,17 +7,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/common/file_bytes.h"
 #include "tests/generated/program_routines.h"
 #include "tests/host_startup/scratch_dir.h"
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
 
 namespace {
-
-std::vector<uint8_t> program_image() {
-    std::ifstream in(ROUTINE_PROGRAM_BIN, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 constexpr uint32_t system_stub = 0xC00400;
 
@@ -48,7 +44,7 @@ class program_run : public ::testing::Test {
     scratch_dir dir;
 
     void SetUp() override {
-        const std::vector<uint8_t> image = program_image();
+        const std::vector<uint8_t> image = read_file_bytes(ROUTINE_PROGRAM_BIN);
         ASSERT_GT(image.size(), program_level1) << ROUTINE_PROGRAM_BIN;
         write_minimal_rom_set(dir.path(), system_program(image));
         // The first program ROM holds the program, stored byte-swapped.

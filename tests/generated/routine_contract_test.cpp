@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "../exec/exec_fixture.h"
 #include "generated/support_functions.h"
@@ -18,11 +16,6 @@ constexpr int64_t slice = 50; // short slices, so the loops exit at their budget
 constexpr int64_t run_length = 4000;
 constexpr int64_t native_divide_saving = 4;        // the native zero divide costs 4 cycles less
 constexpr uint32_t last_device_address = 0x400030; // MOVE.W D0,$400030 before the STOP
-
-std::vector<uint8_t> program_image() {
-    std::ifstream in(ROUTINE_PROGRAM_BIN, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 enum class run_mode { interpreter_only, step, native, verified };
 
@@ -43,10 +36,9 @@ class routine_contract : public ::testing::Test {
     test_cart cart{0x100000};
 
     void SetUp() override {
-        const std::vector<uint8_t> image = program_image();
+        const std::vector<uint8_t> image = read_file_bytes(ROUTINE_PROGRAM_BIN);
         ASSERT_GT(image.size(), program_level1) << ROUTINE_PROGRAM_BIN;
-        std::copy(image.begin(), image.end(), cart.program.begin());
-        std::copy(image.begin(), image.begin() + 128, cart.system_rom.begin());
+        load_program_image(cart, image);
         reset_exec_state();
         memory_map_init(cart.config());
     }
@@ -60,11 +52,7 @@ class routine_contract : public ::testing::Test {
         exec_init(rows.data(), rows.size(), mode == run_mode::interpreter_only);
         set_verify_enabled(mode == run_mode::verified);
         program_run result;
-        on_video_reg_write = [](uint32_t address, uint16_t value) {
-            if (address != 0x3C000C) return;
-            cpu_state.pending_interrupts &= static_cast<uint8_t>(~value);
-            sync_interpreter_irq();
-        };
+        acknowledge_interrupts_on_video_write();
         // The program's last device access ends the slice, as a device that
         // arms a timer would: the run pauses with pc at the STOP, so the
         // cycles counted up to it can be seen before the idle fills the slice.
@@ -95,18 +83,8 @@ class routine_contract : public ::testing::Test {
     }
 };
 
-uint32_t ram_long(const std::vector<uint8_t>& ram, uint32_t offset) {
-    return static_cast<uint32_t>(ram[offset] << 24 | ram[offset + 1] << 16 | ram[offset + 2] << 8 |
-                                 ram[offset + 3]);
-}
-
 void expect_same_end(const program_run& reference, const program_run& other, const char* label) {
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(other.registers.d_regs[i], reference.registers.d_regs[i]) << label << " D" << i;
-        EXPECT_EQ(other.registers.a_regs[i], reference.registers.a_regs[i]) << label << " A" << i;
-    }
-    EXPECT_EQ(std::memcmp(&other.registers, &reference.registers, cpu_register_block_size), 0)
-        << label << ": pc, flags, other SP or stopped";
+    expect_same_registers(reference.registers, other.registers, label);
     EXPECT_EQ(other.ram, reference.ram) << label;
     EXPECT_EQ(other.calls, reference.calls) << label;
     EXPECT_EQ(other.cycle_count, reference.cycle_count) << label;

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "exec/cpu_state.h"
+#include "exec/scheduler.h"
 #include "machine/io_ports.h"
 #include "sound/chip_timers.h"
 #include "sound/sound_bus.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int64_t frame_cycles = 202752;
 constexpr uint32_t port_sound = 0x320000;
 constexpr uint32_t latch_system_sound = 0x3A000B;
 constexpr uint32_t latch_cart_sound = 0x3A001B;

@@ -147,8 +147,6 @@ bus_snapshot snapshot() {
 
 TEST(sound_bus, port_reads_decode_the_low_four_bits) {
     sound_fixture_roms roms;
-    // The bank switch looks at the byte two before pc: not IN A,(n), so B is the bank.
-    sound_start(roms, 0);
     for (int port = 0; port < 256; ++port) {
         SCOPED_TRACE(port);
         sound_start(roms, 0);
@@ -157,6 +155,7 @@ TEST(sound_bus, port_reads_decode_the_low_four_bits) {
         ym_shadow[ym_shadow_status] = 0x03;
         ym_shadow[ym_shadow_address_a] = 0x12;
         ym_shadow[ym_shadow_part_a + 0x12] = 0x6E;
+        // The bank switch looks at the byte two before pc: not IN A,(n), so B is the bank.
         sound_cpu.pc = 0x0100;
         sound_cpu.b = 0x02;
         const bus_snapshot before = snapshot();

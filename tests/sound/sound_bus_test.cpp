@@ -132,12 +132,11 @@ struct bus_snapshot {
     int32_t pending, enabled, line;
     uint32_t offsets[4];
     uint8_t shadow[ym_shadow_size];
-    bool operator==(const bus_snapshot& other) const { return std::memcmp(this, &other, sizeof other) == 0; }
+    bool operator==(const bus_snapshot&) const = default;
 };
 
 bus_snapshot snapshot() {
     bus_snapshot s;
-    std::memset(&s, 0, sizeof s);
     s.command = sound_command, s.reply = sound_reply;
     s.pending = command_pending, s.enabled = nmi_enabled, s.line = nmi_line;
     std::memcpy(s.offsets, z80_bank_offsets, sizeof s.offsets);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int64_t z80_cycles_per_sample = 72;
 constexpr int64_t timer_b_sample_count = 16; // timer B counts every 16 samples
 
 constexpr uint8_t reg_timer_a_high = 0x24;
@@ -60,12 +59,12 @@ int64_t ym_key_writes;
 
 int64_t ym_timer_a_period() {
     const int64_t na = part_a_register(reg_timer_a_high) * 4 + (part_a_register(reg_timer_a_low) & 3);
-    return (1024 - na) * z80_cycles_per_sample;
+    return (1024 - na) * z80_cycles_per_audio_frame;
 }
 
 int64_t ym_timer_b_period() {
     const int64_t nb = part_a_register(reg_timer_b);
-    return (256 - nb) * timer_b_sample_count * z80_cycles_per_sample;
+    return (256 - nb) * timer_b_sample_count * z80_cycles_per_audio_frame;
 }
 
 void chip_timers_reset() {

@@ -132,9 +132,7 @@ uint64_t audio_pull(stereo_frame* destination, uint64_t maximum) {
     audio_render_until_now();
     if (audio_trace) {
         const int64_t f = current_frame();
-        const bool every_sixtieth =
-            f == (cpu_state.cycle_count / (trace_every_frames * frame_cycles)) * trace_every_frames;
-        if (f != audio_trace_frame && every_sixtieth) {
+        if (f != audio_trace_frame && f % trace_every_frames == 0) {
             audio_trace_frame = f;
             print_periodic_trace(f);
         }

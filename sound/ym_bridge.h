@@ -8,6 +8,8 @@
 #include "kits/ym2610/ymfm_interface.h"
 #include "sound/sound_side.h"
 
+constexpr int32_t ym_bridge_max_blocks = 8;
+
 // The chip's host: serves ADPCM sample reads from the game's sample ROMs and
 // declines the kit's timers, busy flag and interrupt output, because the
 // sound side runs the chip's timers itself.
@@ -27,12 +29,10 @@ class vantrel_ym : public ymfm_interface {
     uint8_t read_sample_rom(access_class type, uint32_t address) const;
 
     ym2610 chip;
-    const uint8_t* rom_blocks[8];
-    uint64_t rom_sizes[8];
+    const uint8_t* rom_blocks[ym_bridge_max_blocks];
+    uint64_t rom_sizes[ym_bridge_max_blocks];
     int32_t rom_count;
 };
-
-constexpr int32_t ym_bridge_max_blocks = 8;
 
 // Null until the first ym_bridge_create; never destroyed.
 extern vantrel_ym* ym_bridge_instance;

@@ -6,13 +6,12 @@
 #include <string>
 
 #include "exec/cpu_state.h"
+#include "exec/scheduler.h"
 #include "sound/sound_bus.h"
 #include "sound/sound_schedule.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
-
-constexpr int64_t frame_cycles = 202752;
 
 // Runs through a set of operations that each may print a trace line.
 std::string traced_run(bool trace) {

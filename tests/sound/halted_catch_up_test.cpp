@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "exec/cpu_state.h"
+#include "exec/scheduler.h"
 #include "sound/chip_timers.h"
 #include "sound/sound_bus.h"
 #include "sound/sound_schedule.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
-
-constexpr int64_t frame_cycles = 202752;
 
 bool same_cpu(const zcpu_state& x, const zcpu_state& y) {
     return x.cycles == y.cycles && x.pc == y.pc && x.sp == y.sp && x.r == y.r && x.a == y.a &&

@@ -132,12 +132,11 @@ struct bus_snapshot {
     int32_t pending, enabled, line;
     uint32_t offsets[4];
     uint8_t shadow[ym_shadow_size];
-    bool operator==(const bus_snapshot& other) const { return std::memcmp(this, &other, sizeof other) == 0; }
+    bool operator==(const bus_snapshot&) const = default;
 };
 
 bus_snapshot snapshot() {
     bus_snapshot s;
-    std::memset(&s, 0, sizeof s);
     s.command = sound_command, s.reply = sound_reply;
     s.pending = command_pending, s.enabled = nmi_enabled, s.line = nmi_line;
     std::memcpy(s.offsets, z80_bank_offsets, sizeof s.offsets);
@@ -147,8 +146,6 @@ bus_snapshot snapshot() {
 
 TEST(sound_bus, port_reads_decode_the_low_four_bits) {
     sound_fixture_roms roms;
-    // The bank switch looks at the byte two before pc: not IN A,(n), so B is the bank.
-    sound_start(roms, 0);
     for (int port = 0; port < 256; ++port) {
         SCOPED_TRACE(port);
         sound_start(roms, 0);
@@ -157,6 +154,7 @@ TEST(sound_bus, port_reads_decode_the_low_four_bits) {
         ym_shadow[ym_shadow_status] = 0x03;
         ym_shadow[ym_shadow_address_a] = 0x12;
         ym_shadow[ym_shadow_part_a + 0x12] = 0x6E;
+        // The bank switch looks at the byte two before pc: not IN A,(n), so B is the bank.
         sound_cpu.pc = 0x0100;
         sound_cpu.b = 0x02;
         const bus_snapshot before = snapshot();

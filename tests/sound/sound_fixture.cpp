@@ -71,7 +71,9 @@ void reference_chip::write(int part, uint8_t reg, uint8_t value) {
     chip.write(uint32_t(2 * part + 1), value);
 }
 
-std::vector<stereo_frame> reference_chip::render(uint64_t count) {
+std::vector<stereo_frame> reference_chip::render(uint64_t count) { return render_chip(chip, count); }
+
+std::vector<stereo_frame> render_chip(ym2610& chip, uint64_t count) {
     std::vector<stereo_frame> frames(count);
     for (auto& frame : frames) {
         int32_t output[3];

@@ -32,6 +32,9 @@ void chip_write(int part, uint8_t reg, uint8_t value);
 // Lines of captured standard error that start with the prefix.
 std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix);
 
+// Renders `count` frames of the chip, one at a time, each mixed as the bridge mixes it.
+std::vector<stereo_frame> render_chip(ym2610& chip, uint64_t count);
+
 // A second chip fed the same writes, for comparing rendered frames.
 struct reference_chip {
     reference_chip();

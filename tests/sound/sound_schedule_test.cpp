@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exec/cpu_state.h"
+#include "exec/scheduler.h"
 #include "sound/chip_timers.h"
 #include "sound/sound_bus.h"
 #include "sound/sound_schedule.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int64_t frame_cycles = 202752;
 constexpr int64_t longest_instruction = 23 + 13; // DD CB forms, plus an accepted interrupt
 
 // A program that keeps the Z80 busy with instructions of mixed lengths:

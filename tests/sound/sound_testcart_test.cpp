@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 
 #include "exec/cpu_state.h"
+#include "exec/scheduler.h"
 #include "machine/io_ports.h"
 #include "sound/chip_timers.h"
 #include "sound/sound_bus.h"
@@ -18,10 +18,10 @@
 #include "testcart/tools/sound_layout.h"
 #include "tests/sound/sound_fixture.h"
 #include "tests/testcart/skelwyn_run.h"
+#include "tests/testcart/wav_analysis.h"
 
 namespace {
 
-constexpr int64_t frame_cycles = 202752;
 constexpr uint32_t port_sound = 0x320000;
 constexpr uint32_t latch_system_sound = 0x3A000B;
 constexpr uint32_t latch_cart_sound = 0x3A001B;
@@ -157,21 +157,6 @@ TEST(sound_testcart, effect_command_plays_the_adpcm_a_sample_to_its_end) {
     EXPECT_EQ(adpcm_end_flags() & testcart::effect_adpcm_a_voice, testcart::effect_adpcm_a_voice);
 }
 
-struct wav_data {
-    uint32_t declared_bytes = 0;
-    std::vector<int16_t> samples;
-};
-
-wav_data read_wav(const std::filesystem::path& path) {
-    const std::vector<uint8_t> bytes = read_file(path);
-    wav_data wav;
-    if (bytes.size() < 44) return wav;
-    wav.declared_bytes = uint32_t(bytes[40] | bytes[41] << 8 | bytes[42] << 16 | uint32_t(bytes[43]) << 24);
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-        wav.samples.push_back(int16_t(bytes[i] | bytes[i + 1] << 8));
-    return wav;
-}
-
 TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_writes_the_sound) {
     constexpr int frames = 170;
     const auto out_dir =
@@ -181,9 +166,8 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
     request.input_script = testcart::test_source_dir() / "watchdog.input";
     request.frames = frames;
     request.extra_args = {"--wav", wav_path.string()};
-    setenv("VT_AUDIO_TRACE", "1", 1);
+    request.environment = {"VT_AUDIO_TRACE=1"};
     const testcart::run_result result = testcart::run_skelwyn(request, out_dir);
-    unsetenv("VT_AUDIO_TRACE");
     ASSERT_EQ(result.exit_code, 0) << result.stderr_text;
 
     // Boot on the system program, the cartridge's after the boot screen, the
@@ -238,10 +222,10 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
 
     // One frame's sound a frame, less what each program switch skips (under a
     // frame's worth: nothing owed from before a reset is rendered).
-    const wav_data wav = read_wav(wav_path);
+    const testcart::stereo_wav wav = testcart::read_wav(wav_path);
     const int64_t full = int64_t(frames) * 67584 / 72;
-    const int64_t written = int64_t(wav.samples.size() / 2);
-    EXPECT_EQ(wav.declared_bytes, wav.samples.size() * 2);
+    const int64_t written = int64_t(wav.frames());
+    EXPECT_EQ(wav.declared_bytes, wav.frames() * 4);
     EXPECT_LE(written, full);
     EXPECT_GT(written, full - 3 * 939);
     // The programs set the chip up without a sound until the cartridge sends
@@ -253,13 +237,10 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
     ASSERT_FALSE(commands.empty());
     ASSERT_TRUE(std::regex_match(commands[0], m, std::regex(R"(\[audio\] cmd 01 frame (\d+) bios=0)")))
         << commands[0];
-    const size_t quiet = size_t((std::stoll(m[1]) - 1) * 67584 / 72) * 2;
-    ASSERT_LT(quiet, wav.samples.size());
-    size_t nonzero_before = 0, nonzero_after = 0;
-    for (size_t i = 0; i < wav.samples.size(); ++i)
-        (i < quiet ? nonzero_before : nonzero_after) += wav.samples[i] != 0;
-    EXPECT_EQ(nonzero_before, 0u);
-    EXPECT_GT(nonzero_after, 0u);
+    const size_t quiet = size_t((std::stoll(m[1]) - 1) * 67584 / 72);
+    ASSERT_LT(quiet, wav.frames());
+    EXPECT_FALSE(testcart::sounding_stretch(wav, 0, quiet));
+    EXPECT_TRUE(testcart::sounding_stretch(wav, quiet, wav.frames()));
     std::filesystem::remove_all(out_dir);
 }
 

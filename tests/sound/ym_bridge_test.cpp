@@ -143,13 +143,7 @@ std::vector<stereo_frame> render_adpcm_a(ym2610& chip, size_t count) {
     const std::pair<uint8_t, uint8_t> writes[] = {{0x01, 0x3F}, {0x08, 0xDF}, {0x10, 0x02}, {0x18, 0x00},
                                                   {0x20, 0x02}, {0x28, 0x00}, {0x00, 0x01}};
     for (auto [reg, value] : writes) chip.write(2, reg), chip.write(3, value);
-    std::vector<stereo_frame> frames(count);
-    for (auto& frame : frames) {
-        int32_t output[3];
-        chip.generate(output, 1);
-        frame = ym_bridge_mix(output);
-    }
-    return frames;
+    return render_chip(chip, count);
 }
 
 TEST(ym_bridge, adpcm_a_reads_its_samples_through_the_bridge) {

@@ -95,8 +95,8 @@ bool poll_events() {
 
 void read_input(input_state* input) {
     sdl_keyboard_input(SDL_GetKeyboardState(nullptr), input);
-    if (gamepads[0]) read_gamepad(gamepads[0], &input->p1, &input->start, &input->coin, &input->select);
-    if (gamepads[1]) read_gamepad(gamepads[1], &input->p2, &input->start2, &input->coin2, &input->select2);
+    if (gamepads[0]) read_gamepad(gamepads[0], {&input->p1, &input->start, &input->coin, &input->select});
+    if (gamepads[1]) read_gamepad(gamepads[1], {&input->p2, &input->start2, &input->coin2, &input->select2});
 }
 
 void draw(const uint32_t* pixels) {

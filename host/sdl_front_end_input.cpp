@@ -45,8 +45,7 @@ void sdl_gamepad_input(const sdl_gamepad_controls& c, const sdl_player_bytes& pl
     *player.select |= c.left_shoulder ? 1 : 0;
 }
 
-void read_gamepad(SDL_GameController* controller, uint8_t* direction, uint8_t* start, uint8_t* coin,
-                  uint8_t* select) {
+void read_gamepad(SDL_GameController* controller, const sdl_player_bytes& player) {
     auto button = [controller](SDL_GameControllerButton b) {
         return SDL_GameControllerGetButton(controller, b) != 0;
     };
@@ -64,7 +63,7 @@ void read_gamepad(SDL_GameController* controller, uint8_t* direction, uint8_t* s
     controls.start = button(SDL_CONTROLLER_BUTTON_START);
     controls.back = button(SDL_CONTROLLER_BUTTON_BACK);
     controls.left_shoulder = button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
-    sdl_gamepad_input(controls, {direction, start, coin, select});
+    sdl_gamepad_input(controls, player);
 }
 
 int sdl_free_gamepad_slot(bool slot0_used, bool slot1_used) {

@@ -32,7 +32,7 @@ struct sdl_player_bytes {
 void sdl_keyboard_input(const uint8_t* keys, input_state* input);
 // ORs one controller's state into a player's bytes.
 void sdl_gamepad_input(const sdl_gamepad_controls& controls, const sdl_player_bytes& player);
-void read_gamepad(SDL_GameController* controller, uint8_t* direction, uint8_t* start, uint8_t* coin,
-                  uint8_t* select);
+// Reads one controller through SDL and ORs it into a player's bytes.
+void read_gamepad(SDL_GameController* controller, const sdl_player_bytes& player);
 // The slot a newly connected controller takes: 0, 1, or -1 when both are used.
 int sdl_free_gamepad_slot(bool slot0_used, bool slot1_used);

@@ -2,13 +2,17 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/wait.h>
 
-#include "test_support.h"
+#include "tests/runtime/program_process.h"
 
 namespace {
 
 constexpr uint64_t fixture_stack_bytes = 1 << 20;
+
+// The fixture faulting in the way `mode` names, on a small stack.
+program_result run_fixture(const std::string& mode) {
+    return run_program(CRASH_FIXTURE_PATH, {mode}, {}, fixture_stack_bytes);
+}
 
 struct frame_line {
     std::string function;
@@ -94,11 +98,8 @@ bool is_crash_line(const std::string& line, int signal_number) {
            all_of_class(line.substr(head.size()), "0123456789abcdef");
 }
 
-void expect_killed_by(const child_result& run, int signal_number) {
-    EXPECT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
-    if (WIFSIGNALED(run.status)) {
-        EXPECT_EQ(signal_number, WTERMSIG(run.status));
-    }
+void expect_killed_by(const program_result& run, int signal_number) {
+    EXPECT_EQ(signal_number, run.signal) << "exit code " << run.exit_code;
 }
 
 struct fault_case {
@@ -113,7 +114,7 @@ class crash_faults : public ::testing::TestWithParam<fault_case> {};
 
 TEST_P(crash_faults, names_the_faulting_function_and_line_then_dies_of_the_signal) {
     const fault_case& c = GetParam();
-    child_result run = run_child({CRASH_FIXTURE_PATH, c.mode}, fixture_stack_bytes);
+    program_result run = run_fixture(c.mode);
     expect_killed_by(run, c.signal_number);
     crash_report report = parse_report(run.err);
     EXPECT_TRUE(is_crash_line(report.crash_line, c.signal_number)) << report.crash_line;
@@ -161,7 +162,7 @@ class crash_inlined : public ::testing::TestWithParam<inlined_case> {};
 // the inlined code is called: never one function's name with another's line.
 TEST_P(crash_inlined, names_the_function_it_was_inlined_into_at_the_call) {
     const inlined_case& c = GetParam();
-    child_result run = run_child({CRASH_FIXTURE_PATH, c.mode}, fixture_stack_bytes);
+    program_result run = run_fixture(c.mode);
     expect_killed_by(run, SIGSEGV);
     crash_report report = parse_report(run.err);
     ASSERT_GE(report.frames.size(), c.frames.size()) << run.err;
@@ -203,7 +204,7 @@ class crash_aborts : public ::testing::TestWithParam<abort_case> {};
 // process still dies of SIGABRT.
 TEST_P(crash_aborts, are_reported_after_their_own_message_then_die_of_sigabrt) {
     const abort_case& c = GetParam();
-    child_result run = run_child({CRASH_FIXTURE_PATH, c.mode}, fixture_stack_bytes);
+    program_result run = run_fixture(c.mode);
     expect_killed_by(run, SIGABRT);
     crash_report report = parse_report(run.err);
     EXPECT_TRUE(is_crash_line(report.crash_line, SIGABRT)) << report.crash_line;
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.mode); });
 
 TEST(crash_report, deep_stack_prints_the_32_innermost_frames) {
-    child_result run = run_child({CRASH_FIXTURE_PATH, "deep_recursion"}, fixture_stack_bytes);
+    program_result run = run_fixture("deep_recursion");
     expect_killed_by(run, SIGSEGV);
     crash_report report = parse_report(run.err);
     EXPECT_TRUE(is_crash_line(report.crash_line, SIGSEGV)) << report.crash_line;
@@ -252,7 +253,7 @@ TEST(crash_report, deep_stack_prints_the_32_innermost_frames) {
 }
 
 TEST(crash_report, stack_overflow_is_reported) {
-    child_result run = run_child({CRASH_FIXTURE_PATH, "overflow"}, fixture_stack_bytes);
+    program_result run = run_fixture("overflow");
     expect_killed_by(run, SIGSEGV);
     crash_report report = parse_report(run.err);
     EXPECT_TRUE(is_crash_line(report.crash_line, SIGSEGV)) << report.crash_line;
@@ -262,7 +263,7 @@ TEST(crash_report, stack_overflow_is_reported) {
 }
 
 TEST(crash_report, code_outside_any_module_prints_a_question_mark) {
-    child_result run = run_child({CRASH_FIXTURE_PATH, "anonymous_code"}, fixture_stack_bytes);
+    program_result run = run_fixture("anonymous_code");
     expect_killed_by(run, SIGSEGV);
     crash_report report = parse_report(run.err);
     unsigned long long page = 0;

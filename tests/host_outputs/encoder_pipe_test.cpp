@@ -9,6 +9,7 @@
 
 #include "host/host_outputs.h"
 #include "test_support.h"
+#include "tests/runtime/program_process.h"
 
 namespace {
 
@@ -30,10 +31,11 @@ struct working_dir {
 };
 
 std::map<std::string, std::string> probe(const std::string& path) {
-    child_result r = run_child({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
-                                "-show_entries", "stream=codec_name,width,height,nb_read_frames", "-of",
+    const program_result r =
+        run_program("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                "stream=codec_name,width,height,nb_read_frames", "-of",
                                 "default=noprint_wrappers=1", path});
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
+    EXPECT_EQ(0, r.exit_code) << r.err;
     std::map<std::string, std::string> fields;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
@@ -66,8 +68,9 @@ TEST(encoder_pipe, records_the_frames_as_h264_under_a_hostile_name) {
     EXPECT_EQ("448", info["height"]);
     EXPECT_EQ(std::to_string(frames), info["nb_read_frames"]);
 
-    child_result first = run_child({"ffmpeg", "-v", "error", "-i", dir.file(hostile_name), "-frames:v", "1",
-                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const program_result first =
+        run_program("ffmpeg", {"-v", "error", "-i", dir.file(hostile_name), "-frames:v", "1", "-f",
+                               "rawvideo", "-pix_fmt", "rgb24", "-"});
     ASSERT_EQ(size_t(640 * 448 * 3), first.out.size()) << first.err;
     size_t centre = (224 * 640 + 320) * 3;
     EXPECT_GT(uint8_t(first.out[centre]), 200);

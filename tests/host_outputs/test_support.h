@@ -1,4 +1,4 @@
-// Temporary directories, whole-file reads and child processes run without a shell.
+// Temporary directories, stand-in programs on the search path and whole-file reads.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +34,3 @@ std::string write_script(const temp_dir& dir, const std::string& name, const std
 std::vector<uint8_t> read_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
-
-struct child_result {
-    std::string out;
-    std::string err;
-    int status = -1; // as waitpid reports it
-};
-
-// Runs argv[0] (searched in PATH) with the arguments as a list. The child gets
-// no core file and a stack of at most `stack_limit` bytes (0: unchanged).
-child_result run_child(const std::vector<std::string>& argv, uint64_t stack_limit = 0);

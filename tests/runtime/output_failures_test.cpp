@@ -3,13 +3,12 @@
 // screenshot or missed-entry list is told and the exit code stays 0.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "tests/host_outputs/test_support.h"
 #include "tests/runtime/minimal_rom_set.h"
+#include "tests/runtime/program_process.h"
 
 namespace {
 
@@ -22,15 +21,13 @@ class output_failures : public ::testing::Test {
   protected:
     temp_dir dir;
     void SetUp() override { write_minimal_rom_set(dir.path, idle_system_program()); }
-    child_result run(const std::vector<std::string>& extra) {
-        std::vector<std::string> args = {SKELWYN_PROGRAM, "--rom-path", dir.path,
-                                         "--headless",    "--frames",   std::to_string(run_frames)};
+    program_result run(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"--rom-path", dir.path, "--headless", "--frames",
+                                         std::to_string(run_frames)};
         args.insert(args.end(), extra.begin(), extra.end());
-        return run_child(args);
+        return run_program(SKELWYN_PROGRAM, args);
     }
 };
-
-int exit_code(const child_result& r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
 
 size_t count_lines_starting(const std::string& text, const std::string& prefix) {
     size_t count = 0;
@@ -62,8 +59,8 @@ TEST_P(late_failure, is_the_last_line_and_sets_the_exit_code) {
     const late_failure_case& c = GetParam();
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(in_dir(a, dir.path));
-    const child_result r = run(args);
-    EXPECT_EQ(exit_code(r), c.exit_code) << r.err;
+    const program_result r = run(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     const std::string last = in_dir(c.last_line, dir.path);
     ASSERT_GT(r.err.size(), last.size()) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.err;
@@ -85,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 // one is still taken.
 TEST_F(output_failures, screenshot_that_fails_is_told_and_the_run_goes_on) {
     const std::string after = dir.file("after.png");
-    const child_result r = run({"--screenshot", "1:/dev/full", "--screenshot", "2:" + after});
-    EXPECT_EQ(exit_code(r), 0) << r.err;
+    const program_result r = run({"--screenshot", "1:/dev/full", "--screenshot", "2:" + after});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     const size_t failed = r.err.find("error: cannot write /dev/full\n");
     EXPECT_NE(failed, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("[skelwyn] frame 1 -> /dev/full"), std::string::npos) << r.err;
@@ -98,8 +95,8 @@ TEST_F(output_failures, screenshot_that_fails_is_told_and_the_run_goes_on) {
 TEST_F(output_failures, video_into_a_missing_directory_ends_with_exit_code_1) {
     const std::string video = dir.file("no-such-dir/run.mp4");
     const std::string wav = dir.file("run.wav");
-    const child_result r = run({"--record", video, "--wav", wav});
-    EXPECT_EQ(exit_code(r), 1) << r.err;
+    const program_result r = run({"--record", video, "--wav", wav});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_EQ(count_lines_starting(r.err, "error: "), 1u) << r.err;
     EXPECT_NE(r.err.find("error: the video " + video + " is missing or incomplete: "), std::string::npos)
         << r.err;
@@ -121,9 +118,9 @@ TEST_F(output_failures, encoder_that_ends_early_ends_the_run_with_exit_code_1) {
         write_script(encoder_dir, "ffmpeg", c.script);
         search_path fake(path_with_first(encoder_dir.path));
         const std::string video = dir.file("run.mp4");
-        const child_result r = run({"--record", video});
-        EXPECT_TRUE(WIFEXITED(r.status)) << c.script << " status " << r.status;
-        EXPECT_EQ(exit_code(r), 1) << r.err;
+        const program_result r = run({"--record", video});
+        EXPECT_EQ(r.signal, 0) << c.script;
+        EXPECT_EQ(r.exit_code, 1) << r.err;
         EXPECT_NE(r.err.find(shutdown_line), std::string::npos) << r.err;
         const size_t told = r.err.rfind("error: ");
         ASSERT_NE(told, std::string::npos) << r.err;

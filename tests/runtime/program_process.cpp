@@ -1,59 +1,66 @@
 #include "tests/runtime/program_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    return text;
-}
-
-std::vector<char*> argument_list(std::vector<std::string>& args) {
-    std::vector<char*> list;
-    for (std::string& a : args) list.push_back(a.data());
-    list.push_back(nullptr);
-    return list;
+// In the child, between fork and exec.
+void prepare_child(const std::vector<std::string>& environment, uint64_t stack_limit) {
+    const int null_in = open("/dev/null", O_RDONLY);
+    if (null_in >= 0) dup2(null_in, STDIN_FILENO);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (stack_limit != 0) {
+        const rlimit stack{stack_limit, stack_limit};
+        setrlimit(RLIMIT_STACK, &stack);
+    }
+    for (const std::string& change : environment) {
+        const size_t equals = change.find('=');
+        if (equals == std::string::npos)
+            unsetenv(change.c_str());
+        else
+            setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
 }
 
 } // namespace
 
 running_program start_program(const std::string& program, const std::vector<std::string>& args,
-                              const std::vector<std::string>& environment) {
+                              const std::vector<std::string>& environment, uint64_t stack_limit) {
     running_program running;
+    // Close-on-exec: only the child's standard error and output hold the write
+    // ends, so the reads end when it (and whatever it started) is done.
     int err_pipe[2], out_pipe[2];
-    if (pipe(err_pipe) != 0) return running;
-    if (pipe(out_pipe) != 0) {
+    if (pipe2(err_pipe, O_CLOEXEC) != 0) return running;
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) {
         close(err_pipe[0]);
         close(err_pipe[1]);
         return running;
     }
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> list;
+    for (std::string& a : argv) list.push_back(a.data());
+    list.push_back(nullptr);
+
     running.pid = fork();
     if (running.pid < 0) {
         for (int fd : {err_pipe[0], err_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
         return running;
     }
     if (running.pid == 0) {
-        dup2(err_pipe[1], 2);
-        dup2(out_pipe[1], 1);
-        close(err_pipe[0]);
-        close(out_pipe[0]);
-        for (const std::string& change : environment) {
-            const size_t equals = change.find('=');
-            if (equals == std::string::npos)
-                unsetenv(change.c_str());
-            else
-                setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
-        }
-        std::vector<std::string> copy = {program};
-        copy.insert(copy.end(), args.begin(), args.end());
-        execvp(program.c_str(), argument_list(copy).data());
+        dup2(err_pipe[1], STDERR_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        prepare_child(environment, stack_limit);
+        execvp(list[0], list.data());
         _exit(127);
     }
     close(err_pipe[1]);
@@ -66,38 +73,50 @@ running_program start_program(const std::string& program, const std::vector<std:
 program_result finish_program(running_program& running) {
     program_result result;
     if (running.pid < 0) return result;
-    result.err = read_all(running.err_fd);
-    result.out = read_all(running.out_fd);
-    close(running.err_fd);
-    close(running.out_fd);
+    // Both at once: a child that fills one pipe while the other is read would never end.
+    pollfd fds[2] = {{running.err_fd, POLLIN, 0}, {running.out_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&result.err, &result.out};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[65536];
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_count--;
+            }
+        }
+    }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0) close(fd.fd);
     int status = 0;
-    waitpid(running.pid, &status, 0);
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    pid_t waited;
+    while ((waited = waitpid(running.pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited == running.pid) {
+        if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    }
     running = {};
     return result;
 }
 
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::string>& environment) {
-    running_program running = start_program(program, args, environment);
+                           const std::vector<std::string>& environment, uint64_t stack_limit) {
+    running_program running = start_program(program, args, environment, stack_limit);
     return finish_program(running);
 }
 
 std::string command_output(const std::vector<std::string>& argv) {
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0) return "";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_pipe[1], 1);
-        close(out_pipe[0]);
-        std::vector<std::string> copy = argv;
-        execvp(copy[0].c_str(), argument_list(copy).data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    std::string text = read_all(out_pipe[0]);
-    close(out_pipe[0]);
-    waitpid(pid, nullptr, 0);
-    return text;
+    const program_result r = run_program(argv[0], {argv.begin() + 1, argv.end()});
+    std::fputs(r.err.c_str(), stderr);
+    return r.out;
 }

@@ -1,9 +1,12 @@
-// Runs a build of the program (or a command looked up in PATH) as a child process, with its standard error
-// and standard output caught, for the tests that look at the program as a whole.
+// Runs a program as a child process, with its arguments as a list (no shell)
+// and its standard error and standard output caught: a build of the program, a
+// test fixture, or a command looked up in PATH. The child reads /dev/null as
+// its standard input and leaves no core file.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,13 +24,15 @@ struct running_program {
 };
 
 // `environment` holds "NAME=value" to set a variable and "NAME" to remove one
-// from the environment that the child inherits.
+// from the environment that the child inherits. The child's stack is held to
+// `stack_limit` bytes (0: unchanged).
 running_program start_program(const std::string& program, const std::vector<std::string>& args,
-                              const std::vector<std::string>& environment = {});
-// Reads the child's output to its end and waits for it.
+                              const std::vector<std::string>& environment = {}, uint64_t stack_limit = 0);
+// Reads both of the child's outputs to their ends, together, and waits for it.
 program_result finish_program(running_program& running);
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {}, uint64_t stack_limit = 0);
 
-// Standard output of a command looked up in PATH (ffprobe, for instance).
+// Standard output of a command looked up in PATH (ffprobe, for instance); its
+// standard error is passed on to the test's.
 std::string command_output(const std::vector<std::string>& argv);

@@ -2,9 +2,7 @@
 // the shutdown, on a tiny ROM set written by the test.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -187,11 +185,9 @@ TEST_F(Runtime, WindowedRunThatCannotOpenItsWindowFails) {
     // accelerated renderer.
     const Case cases[] = {{"no-such-driver", "error: SDL_Init: "}, {"dummy", "error: SDL_CreateRenderer: "}};
     for (const Case& c : cases) {
-        setenv("SDL_VIDEODRIVER", c.video_driver, 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        const program_result r = run({"--rom-path", dir.string(), "--frames", "1"});
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("SDL_AUDIODRIVER");
+        const program_result r =
+            run_program(SKELWYN_PROGRAM, {"--rom-path", dir.string(), "--frames", "1"},
+                        {std::string("SDL_VIDEODRIVER=") + c.video_driver, "SDL_AUDIODRIVER=dummy"});
         EXPECT_EQ(r.exit_code, 1) << c.video_driver;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
         EXPECT_EQ(r.err.find(startup_line), std::string::npos) << "the run ends before it starts: " << r.err;

@@ -2,12 +2,11 @@
 // libraries under SDL, still failing the run on a leak of ours.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "tests/host_outputs/test_support.h"
+#include "tests/runtime/program_process.h"
 
 namespace {
 
@@ -25,20 +24,17 @@ struct window_run_case {
 TEST(window_leak_check, reports_our_leaks_and_only_ours) {
     if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     // The program's own settings, not the caller's, and SDL's dummy sound driver.
-    unsetenv("ASAN_OPTIONS");
-    unsetenv("LSAN_OPTIONS");
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::vector<std::string> environment = {"ASAN_OPTIONS", "LSAN_OPTIONS", "SDL_VIDEODRIVER",
+                                                  "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"};
     const window_run_case cases[] = {{"quiet", false}, {"leak", true}};
     for (const window_run_case& c : cases) {
         SCOPED_TRACE(c.mode);
         if (c.leaks && !leak_checked) continue; // nothing checks leaks in the plain build
-        const child_result run = run_child({"xvfb-run", "-a", WINDOW_LEAK_FIXTURE, c.mode});
-        ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
+        const program_result run = run_program("xvfb-run", {"-a", WINDOW_LEAK_FIXTURE, c.mode}, environment);
+        ASSERT_EQ(run.signal, 0) << run.err;
         const bool reported = run.err.find("LeakSanitizer: detected memory leaks") != std::string::npos;
         EXPECT_EQ(reported, c.leaks) << run.err;
-        EXPECT_EQ(WEXITSTATUS(run.status), c.leaks ? 1 : 0) << run.err;
+        EXPECT_EQ(run.exit_code, c.leaks ? 1 : 0) << run.err;
         if (c.leaks) {
             // Only the fixture's own block, named by the function that lost it.
             EXPECT_NE(run.err.find("window_fixture_lose_block"), std::string::npos) << run.err;

@@ -18,7 +18,7 @@ function(skelwyn_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_DEPS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE SKELWYN_SHARED_DIR="${SKELWYN_SHARED_DIR}"
+  target_compile_definitions(${name} PRIVATE SKELWYN_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata"
                                              SKELWYN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 900)
@@ -30,7 +30,7 @@ function(skelwyn_bench name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} EXCLUDE_FROM_ALL ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_DEPS})
-  target_compile_definitions(${name} PRIVATE SKELWYN_SHARED_DIR="${SKELWYN_SHARED_DIR}"
+  target_compile_definitions(${name} PRIVATE SKELWYN_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata"
                                              SKELWYN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(benchmarks ${name})
 endfunction()

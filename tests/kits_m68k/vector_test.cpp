@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string vector_dir = SKELWYN_SHARED_DIR "/testdata/m68000";
+const std::string vector_dir = SKELWYN_TESTDATA_DIR "/m68000";
 
 // SR bits
 constexpr uint16_t X = 0x10, N = 0x08, Z = 0x04, V = 0x02, C = 0x01;

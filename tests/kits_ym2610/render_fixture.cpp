@@ -10,7 +10,7 @@
 #include <sstream>
 
 std::string shared_path(const std::string& file) {
-    return std::string(SKELWYN_SHARED_DIR) + "/testdata/ym2610/" + file;
+    return std::string(SKELWYN_TESTDATA_DIR) + "/ym2610/" + file;
 }
 
 std::vector<std::string> scenario_names() {

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const fs::path vector_dir = fs::path(SKELWYN_SHARED_DIR) / "testdata" / "z80";
+const fs::path vector_dir = fs::path(SKELWYN_TESTDATA_DIR) / "z80";
 
 // Fields the core settles differently from the reference model; the core's
 // own rule for each is asserted in z80_settled_rules_test.cpp. F bits are

@@ -56,10 +56,17 @@ void audio_init(const uint8_t* cart_sound_rom_image, uint64_t cart_size,
     system_sound_rom = system_sound_rom_image;
     sound_command = 0;
     sound_reply = 0;
+    // The sound side starts now: nothing is owed from before it.
+    z80_time = cpu_state.cycle_count / cpu_cycles_per_z80_cycle;
+    audio_frames_rendered = z80_time / z80_cycles_per_audio_frame;
     audio_reset();
 }
 
 void audio_reset() {
+    // The chip's sound up to the reset is real sound: run the Z80 and render
+    // up to this moment before both start anew.
+    audio_catch_up();
+    audio_render_until_now();
     zcpu_reset(sound_cpu);
     sound_cpu.mem_read = sound_mem_read;
     sound_cpu.mem_write = sound_mem_write;
@@ -69,8 +76,9 @@ void audio_reset() {
     chip_timers_reset();
     z80_time = cpu_state.cycle_count / cpu_cycles_per_z80_cycle;
     ym_bridge_reset();
-    // Nothing is owed from before the reset.
-    audio_frames_rendered = z80_time / z80_cycles_per_audio_frame;
+    // audio_frames_rendered stays: the Z80's last instruction may have run a
+    // few cycles past the reset into a frame that is rendered already, and
+    // that frame must not come out twice.
 }
 
 void select_sound_rom(int32_t system) {

@@ -11,6 +11,7 @@
 #include "machine/memory_map.h"
 #include "machine/video/tiles.h"
 #include "machine/video/video_controller.h"
+#include "sound/sound_side.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ std::vector<uint8_t> program_image(0x100000);
 std::vector<uint8_t> system_rom(0x20000);
 std::vector<uint8_t> blank_tiles(0x20000);
 std::vector<uint8_t> zoom(0x10000);
+std::vector<uint8_t> sound_rom(0x20000); // zeros: the Z80 runs NOPs
 
 void put16(uint32_t offset, uint16_t value) {
     system_rom[offset] = static_cast<uint8_t>(value >> 8);
@@ -41,6 +43,8 @@ void boot(const std::vector<uint16_t>& reset_code, const std::vector<uint16_t>& 
     std::fill(std::begin(work_ram), std::end(work_ram), 0);
     io_init(1);
     video_init(nullptr, 0, blank_tiles.data(), blank_tiles.size(), blank_tiles.data(), zoom.data(), 0);
+    // A reset runs the sound side up to its moment, so it is started as the runtime starts it.
+    audio_init(sound_rom.data(), sound_rom.size(), sound_rom.data(), nullptr, nullptr, 0);
     static bool initialised = false;
     if (!initialised) exec_init(nullptr, 0, 1);
     initialised = true;
@@ -49,7 +53,9 @@ void boot(const std::vector<uint16_t>& reset_code, const std::vector<uint16_t>& 
     machine_reset();
 }
 
-uint16_t ram_word(uint32_t offset) { return static_cast<uint16_t>(work_ram[offset] << 8 | work_ram[offset + 1]); }
+uint16_t ram_word(uint32_t offset) {
+    return static_cast<uint16_t>(work_ram[offset] << 8 | work_ram[offset + 1]);
+}
 
 const std::vector<uint16_t> count_resets_then_spin = {
     0x5279, 0x0010, 0x0000, // addq.w #1, $100000

@@ -2,6 +2,10 @@
 // pull, the resets and the switch of sound program.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "exec/cpu_state.h"
 #include "exec/scheduler.h"
 #include "sound/chip_timers.h"
@@ -148,15 +152,85 @@ TEST(sound_schedule, pull_copies_across_the_wrap_of_the_ring) {
     EXPECT_EQ(audio_ring_fill, 1u);
 }
 
-TEST(sound_schedule, reset_at_a_late_cycle_owes_nothing_from_before) {
-    sound_fixture_roms roms;
-    sound_start(roms);
-    cpu_state.cycle_count = 3000000;
-    audio_reset();
-    EXPECT_EQ(z80_time, 1000000);
-    EXPECT_EQ(audio_frames_rendered, 13888);
-    std::vector<stereo_frame> out(4096);
-    EXPECT_EQ(audio_pull(out.data(), 4096), 0u);
+// The two ways the sound side is reset in the middle of a run.
+const struct {
+    const char* name;
+    void (*reset)();
+} mid_run_resets[] = {
+    {"reset", [] { audio_reset(); }},
+    {"program switch", [] { select_sound_rom(1 - sound_rom_is_system); }},
+};
+
+TEST(sound_schedule, reset_renders_the_frames_owed_before_it) {
+    // Frames owed at the reset: fewer than the ring holds, and more (the
+    // ring keeps the newest 16,384 as ever).
+    const struct {
+        int64_t z80_cycles;
+        int64_t owed;
+        uint64_t kept;
+    } spans[] = {{1000000, 13888, 13888}, {20000 * 72, 20000, audio_ring_frames}};
+    for (const auto& reset : mid_run_resets) {
+        for (const auto& span : spans) {
+            SCOPED_TRACE(std::string(reset.name) + " after " + std::to_string(span.z80_cycles));
+            sound_fixture_roms roms; // zeros: the Z80 runs NOPs, four cycles each
+            sound_start(roms);
+            reference_chip before;
+            for (auto [reg, value] :
+                 {std::pair<uint8_t, uint8_t>{0x00, 0x37}, {0x06, 0x03}, {0x07, 0x36}, {0x08, 0x0F}}) {
+                chip_write(0, reg, value);
+                before.write(0, reg, value);
+            }
+            const std::vector<stereo_frame> expected = before.render(uint64_t(span.owed));
+            cpu_state.cycle_count = 3 * span.z80_cycles;
+            reset.reset();
+            EXPECT_EQ(z80_time, span.z80_cycles);
+            EXPECT_EQ(audio_frames_rendered, span.owed);
+            std::vector<stereo_frame> out(audio_ring_frames);
+            ASSERT_EQ(audio_pull(out.data(), audio_ring_frames), span.kept);
+            // The chip's own sound up to the reset, the newest frames last.
+            const size_t skipped = size_t(span.owed) - span.kept;
+            for (size_t i = 0; i < span.kept; ++i) {
+                ASSERT_EQ(out[i].left, expected[skipped + i].left) << i;
+                ASSERT_EQ(out[i].right, expected[skipped + i].right) << i;
+            }
+            // After it the chip starts anew, and counting goes on from the reset.
+            reference_chip after;
+            const std::vector<stereo_frame> fresh = after.render(100);
+            run_z80_until(span.z80_cycles + 100 * 72);
+            ASSERT_EQ(audio_pull(out.data(), audio_ring_frames), 100u);
+            for (size_t i = 0; i < 100; ++i) {
+                ASSERT_EQ(out[i].left, fresh[i].left) << i;
+                ASSERT_EQ(out[i].right, fresh[i].right) << i;
+            }
+        }
+    }
+}
+
+TEST(sound_schedule, resets_in_the_middle_of_frames_keep_one_frame_per_72_z80_cycles) {
+    // Resets at odd cycles inside two video frames of every three, the Z80's
+    // last instruction running past each by a few cycles: the pulls still add
+    // up to 938 2/3 frames per video frame.
+    for (const auto& reset : mid_run_resets) {
+        SCOPED_TRACE(reset.name);
+        sound_fixture_roms roms = busy_program();
+        roms.cart = roms.system;
+        sound_start(roms);
+        std::vector<stereo_frame> out(4096);
+        uint64_t total = 0;
+        for (int64_t frame = 1; frame <= 60; ++frame) {
+            if (frame % 3 != 0) {
+                cpu_state.cycle_count = (frame - 1) * frame_cycles + 1000 + 3001 * frame;
+                reset.reset();
+            }
+            cpu_state.cycle_count = frame * frame_cycles;
+            audio_catch_up();
+            const uint64_t n = audio_pull(out.data(), 4096);
+            EXPECT_TRUE(n == 938 || n == 939) << frame << ": " << n;
+            total += n;
+        }
+        EXPECT_EQ(total, 60u * 67584 / 72);
+        EXPECT_EQ(audio_frames_rendered, 60 * 67584 / 72);
+    }
 }
 
 TEST(sound_schedule, ring_survives_a_reset) {

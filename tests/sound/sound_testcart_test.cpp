@@ -220,24 +220,19 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
     EXPECT_LE(ticks[1] - ticks[0], 61);
     EXPECT_GT(chip_writes, 0);
 
-    // One frame's sound a frame, less what each program switch skips (under a
-    // frame's worth: nothing owed from before a reset is rendered).
+    // One sound frame per 72 Z80 cycles of the run, across the watchdog reset
+    // and the three program switches.
     const testcart::stereo_wav wav = testcart::read_wav(wav_path);
-    const int64_t full = int64_t(frames) * 67584 / 72;
-    const int64_t written = int64_t(wav.frames());
     EXPECT_EQ(wav.declared_bytes, wav.frames() * 4);
-    EXPECT_LE(written, full);
-    EXPECT_GT(written, full - 3 * 939);
+    EXPECT_EQ(int64_t(wav.frames()), int64_t(frames) * 67584 / 72);
     // The programs set the chip up without a sound until the cartridge sends
-    // the tune's command; after it the tune plays. The frames before the
-    // command's frame lie at most a frame's worth (one program switch) earlier
-    // in the file.
+    // the tune's command; after it the tune plays.
     const auto commands = lines_starting(result.stderr_text, "[audio] cmd ");
     std::smatch m;
     ASSERT_FALSE(commands.empty());
     ASSERT_TRUE(std::regex_match(commands[0], m, std::regex(R"(\[audio\] cmd 01 frame (\d+) bios=0)")))
         << commands[0];
-    const size_t quiet = size_t((std::stoll(m[1]) - 1) * 67584 / 72);
+    const size_t quiet = size_t(std::stoll(m[1]) * 67584 / 72);
     ASSERT_LT(quiet, wav.frames());
     EXPECT_FALSE(testcart::sounding_stretch(wav, 0, quiet));
     EXPECT_TRUE(testcart::sounding_stretch(wav, quiet, wav.frames()));

@@ -3,10 +3,14 @@
 // the effect play.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
+#include <string>
 
 #include "testcart/tools/sound_layout.h"
 #include "tests/testcart/cart_runs.h"
@@ -57,14 +61,9 @@ int64_t cart_select_frame(const std::string& text) {
     return std::regex_search(text, m, line) ? std::stoll(m[1]) : -1;
 }
 
-// Sound frames per video frame. The WAV file lacks what the switch to the
-// cartridge's program skipped, less than one video frame's worth, so video
-// frame f starts between these two WAV frames.
-constexpr double frames_per_video_frame = 67584.0 / 72;
-size_t earliest_wav_frame(int64_t video_frame) {
-    return size_t(double(video_frame) * frames_per_video_frame - frames_per_video_frame);
-}
-size_t latest_wav_frame(int64_t video_frame) { return size_t(double(video_frame) * frames_per_video_frame); }
+// The WAV frame at which a video frame starts: one sound frame per 72 Z80
+// cycles, 938 2/3 per video frame, whatever resets and switches happened.
+size_t wav_frame_at(int64_t video_frame) { return size_t(video_frame * 67584 / 72); }
 
 // The tune's first sound is its first note, keyed on at tick 0; the other
 // events fall on whole ticks after it, give or take the few frames that the
@@ -108,14 +107,14 @@ TEST(CartSound, SilentUntilTheTuneStartsAtTheTickAfterItsCommand) {
     ASSERT_EQ(wav.rate, 55555u);
     ASSERT_EQ(wav.declared_bytes, wav.frames() * 4);
     const int64_t command_frame = cart_select_frame(sound_run().result.stderr_text) + tune_start_frame;
-    ASSERT_GT(wav.frames(), latest_wav_frame(sound_run_frames - 1));
+    ASSERT_GT(wav.frames(), wav_frame_at(sound_run_frames - 1));
     // Both programs set the chip up, but nothing sounds before the command.
     const auto sounding = sounding_stretch(wav, 0, wav.frames());
     ASSERT_TRUE(sounding);
-    EXPECT_GE(sounding->first, earliest_wav_frame(command_frame));
+    EXPECT_GE(sounding->first, wav_frame_at(command_frame));
     // The sound program takes the command at the end of its frame and starts
     // the tune at the next tick.
-    EXPECT_LT(sounding->first, latest_wav_frame(command_frame + 1) + tick_frames + tick_slack);
+    EXPECT_LT(sounding->first, wav_frame_at(command_frame + 1) + tick_frames + tick_slack);
 }
 
 TEST(CartSound, FmNoteSoundsAtItsFrequencyOnBothSides) {
@@ -177,16 +176,35 @@ TEST(CartSound, MelodyNeverFallsSilentAndTheTuneEndsInSilence) {
     ASSERT_LT(end, wav.frames());
     EXPECT_LE(longest_silence(wav, at_tick(melody_tick) + tick_slack, end - tick_slack), 4u);
     // Every voice is released by the next tick; then nothing until button A.
-    EXPECT_FALSE(sounding_stretch(wav, end + tick_frames, earliest_wav_frame(effect_press_frame)));
+    EXPECT_FALSE(sounding_stretch(wav, end + tick_frames, wav_frame_at(effect_press_frame)));
 }
 
 TEST(CartSound, ButtonAPlaysTheEffectSampleOnce) {
     ASSERT_TRUE(sound_ran());
     const stereo_wav& wav = run_wav();
-    const auto effect = sounding_stretch(wav, earliest_wav_frame(effect_press_frame), wav.frames());
+    const auto effect = sounding_stretch(wav, wav_frame_at(effect_press_frame), wav.frames());
     ASSERT_TRUE(effect);
-    EXPECT_LT(effect->first, latest_wav_frame(effect_press_frame + 1) + tick_frames + tick_slack);
+    EXPECT_LT(effect->first, wav_frame_at(effect_press_frame + 1) + tick_frames + tick_slack);
     EXPECT_NEAR(double(effect->length()), double(adpcm_a_frames), 24.0);
+}
+
+TEST(CartSound, WavHoldsOneFramePer72Z80CyclesWhateverTheResets) {
+    // The sound run switches the sound program once; the watchdog run also
+    // resets the machine at frame 129, which switches it twice more.
+    ASSERT_TRUE(sound_ran());
+    EXPECT_EQ(run_wav().frames(), wav_frame_at(sound_run_frames));
+    const auto out_dir =
+        std::filesystem::temp_directory_path() / ("skelwyn_wav_length_" + std::to_string(::getpid()));
+    run_request request;
+    request.input_script = test_source_dir() / "watchdog.input";
+    request.frames = 600;
+    request.extra_args = {"--wav", (out_dir / "run.wav").string()};
+    const run_result result = run_skelwyn(request, out_dir);
+    ASSERT_EQ(result.exit_code, 0) << result.stderr_text;
+    const stereo_wav wav = read_wav(out_dir / "run.wav");
+    EXPECT_EQ(wav.frames(), 563200u);
+    EXPECT_EQ(wav.declared_bytes, wav.frames() * 4);
+    std::filesystem::remove_all(out_dir);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/sdl_front_end_audio_queue.h"
+#include "host/sdl_front_end_display.h"
 #include "host/sdl_front_end_input.h"
 #include "host/sdl_front_end_letterbox.h"
 #include "host/sdl_front_end_pacing.h"
@@ -123,6 +125,11 @@ void pace() {
 int sdl_open(const char* title, int32_t scale, int32_t fullscreen_start) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "error: SDL_Init: %s\n", SDL_GetError());
+        return -1;
+    }
+    if (sdl_no_display(std::getenv("SDL_VIDEODRIVER"), SDL_GetCurrentVideoDriver())) {
+        std::fprintf(stderr, "error: no display for the window; use --headless to run without one\n");
+        sdl_shutdown();
         return -1;
     }
     fullscreen = fullscreen_start;

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class fault { none, high_word_first, wrong_carry, late_cycles };
+enum class fault { none, high_word_first, wrong_carry, x_alone, c_alone, late_cycles };
 
 void count(uint64_t instructions, int64_t cycles) {
     cpu_state.instruction_count += instructions;
@@ -88,6 +88,8 @@ at_fill:
         s.d_regs[1] = r;
         add_flags<32>(d, d, r);
         if constexpr (kind == fault::wrong_carry) s.c_flag = s.x_flag = 1;
+        if constexpr (kind == fault::x_alone) s.x_flag = 1;
+        if constexpr (kind == fault::c_alone) s.c_flag = 1;
         count(1, 8);
     }
     {
@@ -157,8 +159,12 @@ void main_routine() { main_routine_form<fault::none>(); }
 void main_routine_high_word_first() { main_routine_form<fault::high_word_first>(); }
 void main_routine_wrong_carry() { main_routine_form<fault::wrong_carry>(); }
 void main_routine_late_cycles() { main_routine_form<fault::late_cycles>(); }
+void main_routine_x_alone() { main_routine_form<fault::x_alone>(); }
+void main_routine_c_alone() { main_routine_form<fault::c_alone>(); }
 
-void arith_routine() {
+namespace {
+
+template <fault kind> void arith_routine_form() {
     cpu_state_record& s = cpu_state;
     const uint32_t pc = s.pc;
     if (pc == program_arith) goto at_arith;
@@ -220,6 +226,7 @@ at_bcd_loop:
     }
     s.d_regs[5] = 0; // MOVEQ #0,D5
     moveq_flags(0);
+    if constexpr (kind == fault::c_alone) s.c_flag = 1;
     count(2, 4 + 16); // RTS
     {
         const uint32_t target = page_read32(s.a_regs[7]);
@@ -227,6 +234,11 @@ at_bcd_loop:
         s.pc = target;
     }
 }
+
+} // namespace
+
+void arith_routine() { arith_routine_form<fault::none>(); }
+void arith_routine_c_alone() { arith_routine_form<fault::c_alone>(); }
 
 void zero_divide_routine() {
     cpu_state_record& s = cpu_state;

@@ -26,10 +26,13 @@ void main_routine();
 // Deliberately wrong forms of it, for verify mode to catch.
 void main_routine_high_word_first(); // MOVE.L D3,-(A1) writes the high word first
 void main_routine_wrong_carry();     // ADD.L D1,D1 sets X and C
+void main_routine_x_alone();         // ADD.L D1,D1 sets X, C stays right
+void main_routine_c_alone();         // ADD.L D1,D1 sets C, X stays right
 void main_routine_late_cycles();     // counts 500 cycles more after its last device access
 
 // Entries arith and bcd_loop.
 void arith_routine();
+void arith_routine_c_alone(); // its last MOVEQ sets C, X stays right
 void zero_divide_routine();
 void level1_routine();
 

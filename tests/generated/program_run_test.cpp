@@ -102,21 +102,26 @@ TEST_F(program_run, verify_checks_every_native_block_without_a_mismatch) {
     EXPECT_EQ(r.err.find("MISMATCH"), std::string::npos) << r.err;
 }
 
-// The wrong routine's fill loop sets X and C where the interpreter clears
-// them; the run goes on and ends normally.
-TEST_F(program_run, verify_reports_the_wrong_routine) {
+// Two wrong routines, each in one flag alone: the main routine's fill loop sets
+// X where the interpreter clears it, and the subroutine's last MOVEQ sets C. A
+// comparison that leaves out either flag misses one of the two reports. The
+// run goes on and ends normally.
+TEST_F(program_run, verify_reports_a_routine_wrong_in_x_alone_and_one_wrong_in_c_alone) {
     const program_result r = run(SKELWYN_WRONG_ROUTINE, {"--frames", "1", "--verify"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err.rfind("[skelwyn] tarrow: 1 recompiled entry points\n", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("[verify] MISMATCH in block entered at $000400 (29 instructions)\n"
-                         "  SR native 2711 interp 2700 (XNZVC)\n"
-                         "    000400  lea     $100000.l, A0\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("    000418  jsr     $500(PC)\n"
-                         "[verify] 1 blocks checked, 1 mismatches\n"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err.rfind("[skelwyn] tarrow: 2 recompiled entry points\n", 0), 0u) << r.err;
+    const char* const report_parts[] = {
+        "[verify] MISMATCH in block entered at $000400 (29 instructions)\n"
+        "  SR native 2710 interp 2700 (XNZVC)\n"
+        "    000400  lea     $100000.l, A0\n",
+        "    000418  jsr     $500(PC)\n"
+        "[verify] MISMATCH in block entered at $000500 (26 instructions)\n"
+        "  SR native 2705 interp 2704 (XNZVC)\n"
+        "    000500  move.w  #$1234, D3\n",
+        "    00053A  rts\n"
+        "[verify] 2 blocks checked, 2 mismatches\n",
+    };
+    for (const char* part : report_parts) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
 }
 
 TEST_F(program_run, dump_misses_merges_the_missed_entries_into_the_file) {

@@ -194,13 +194,27 @@ TEST_F(routine_contract, verify_mode_reports_a_long_written_high_word_first) {
     EXPECT_NE(verified.diagnostics.find(bus), std::string::npos) << verified.diagnostics;
 }
 
+// X and C together, and each alone, so that a comparison that leaves out
+// either flag misses a case.
 TEST_F(routine_contract, verify_mode_reports_a_wrong_flag) {
-    const program_run verified = run(run_mode::verified, main_routine_wrong_carry);
-    EXPECT_GE(verify_mismatch_total, 1u);
-    EXPECT_NE(verified.diagnostics.find("[verify] MISMATCH in block entered at $000400"), std::string::npos)
-        << verified.diagnostics;
-    EXPECT_NE(verified.diagnostics.find("  SR native 2711 interp 2700 (XNZVC)\n"), std::string::npos)
-        << verified.diagnostics;
+    const struct {
+        void (*main)();
+        const char* sr_line;
+    } cases[] = {
+        {main_routine_wrong_carry, "  SR native 2711 interp 2700 (XNZVC)\n"},
+        {main_routine_x_alone, "  SR native 2710 interp 2700 (XNZVC)\n"},
+        {main_routine_c_alone, "  SR native 2701 interp 2700 (XNZVC)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sr_line);
+        const program_run verified = run(run_mode::verified, c.main);
+        EXPECT_GE(verify_mismatch_total, 1u);
+        EXPECT_NE(
+            verified.diagnostics.find("[verify] MISMATCH in block entered at $000400 (7 instructions)\n" +
+                                      std::string(c.sr_line)),
+            std::string::npos)
+            << verified.diagnostics;
+    }
 }
 
 // Entered past its limit, the fill loop still makes one pass, then exits at

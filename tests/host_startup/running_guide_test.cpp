@@ -105,6 +105,8 @@ TEST(running_guide, tells_the_limits_a_user_meets) {
          "VT_PROFILE in the shipped build"},
         {"YEAR may be any number from -2147483648 to 2147483647", "VT_RTC years"},
         {"paths of any length", "ROM directories"},
+        {"`error: no display for the window; use --headless to run without one`",
+         "a window run without a display"},
     };
     for (const auto& c : cases) EXPECT_NE(guide.find(c.phrase), std::string::npos) << c.why;
 }

@@ -35,4 +35,21 @@ TEST(sdl_open, failures_print_one_error_line_and_leave_sdl_shut_down) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
+// No display and no driver named: SDL would take its offscreen driver and the
+// window would never be seen. Libraries below SDL may print lines of their
+// own while they look for a display, so only ours is looked for.
+TEST(sdl_open, without_a_display_the_window_is_refused) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sdl_open("title", 3, 0), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "error: no display for the window; use --headless to run without one\n";
+    const size_t at = err.find(line);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_TRUE(at == 0 || err[at - 1] == '\n') << "a line of its own: " << err;
+    EXPECT_EQ(err.find("error: SDL_"), std::string::npos) << err;
+    EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL is shut down";
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // What reaches the window, read back from the X server and compared pixel by
 // pixel with the frame scaled into its place: windowed at whole-number scales,
 // and in a 4:3 box between black bars in fullscreen, on screens wider and
-// narrower than 4:3.
+// narrower than 4:3; and one buffer redrawn in place from frame to frame, as
+// the runtime hands it over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,16 @@ const std::vector<uint32_t> picture = make_picture();
 // Shown the frame before, so a window that keeps an earlier frame fails too.
 const std::vector<uint32_t> earlier_picture(frame_pixels, 0xFF808080);
 
+// The picture with every channel inverted: differs from it at every pixel, and
+// still nowhere black.
+std::vector<uint32_t> make_inverted_picture() {
+    std::vector<uint32_t> inverted = make_picture();
+    for (uint32_t& pixel : inverted) pixel = ~pixel | 0xFF000000u;
+    return inverted;
+}
+
+const std::vector<uint32_t> inverted_picture = make_inverted_picture();
+
 // The frame rows (or columns) that a renderer sampling at pixel centres may
 // show at offset `at` of a picture `box` pixels long: one, or the two on either
 // side of a boundary that a pixel centre meets within rounding, which happens
@@ -58,9 +70,10 @@ std::string hex(uint32_t rgb) {
     return text;
 }
 
-// The pixels of `shown` that are neither the picture scaled into `box` nor black
+// The pixels of `shown` that are neither `expected` scaled into `box` nor black
 // around it; the first few are described in `first`.
-int mismatches(const x_window_picture& shown, SDL_Rect box, std::string* first) {
+int mismatches(const x_window_picture& shown, SDL_Rect box, const std::vector<uint32_t>& expected_picture,
+               std::string* first) {
     int count = 0;
     for (int y = 0; y < shown.height; ++y) {
         for (int x = 0; x < shown.width; ++x) {
@@ -71,11 +84,12 @@ int mismatches(const x_window_picture& shown, SDL_Rect box, std::string* first) 
             if (inside) {
                 const auto [left, right] = source_span(x - box.x, box.w, screen_width);
                 const auto [top, bottom] = source_span(y - box.y, box.h, screen_height);
-                expected = picture[top * screen_width + left] & 0xFFFFFF;
+                expected = expected_picture[top * screen_width + left] & 0xFFFFFF;
                 matches = false;
                 for (const int row : {top, bottom})
                     for (const int column : {left, right})
-                        matches = matches || seen == (picture[row * screen_width + column] & 0xFFFFFF);
+                        matches =
+                            matches || seen == (expected_picture[row * screen_width + column] & 0xFFFFFF);
             }
             if (matches) continue;
             if (++count <= 8)
@@ -124,7 +138,7 @@ class sdl_window_readback : public sdl_window {
         ASSERT_EQ(shown.width, screen.width);
         ASSERT_EQ(shown.height, screen.height);
         std::string first;
-        EXPECT_EQ(mismatches(shown, screen.picture, &first), 0) << first;
+        EXPECT_EQ(mismatches(shown, screen.picture, picture, &first), 0) << first;
     }
 };
 
@@ -137,8 +151,30 @@ TEST_F(sdl_window_readback, a_window_shows_the_frame_scaled_to_the_whole_window)
         ASSERT_EQ(shown.width, scale * screen_width);
         ASSERT_EQ(shown.height, scale * screen_height);
         std::string first;
-        EXPECT_EQ(mismatches(shown, {0, 0, shown.width, shown.height}, &first), 0) << first;
+        EXPECT_EQ(mismatches(shown, {0, 0, shown.width, shown.height}, picture, &first), 0) << first;
         shutdown();
+    }
+}
+
+// The runtime hands the window one framebuffer, redrawn in place between
+// frames: each frame must show what the buffer holds at that call, not what
+// it held when its address was first seen.
+TEST_F(sdl_window_readback, one_buffer_redrawn_between_frames_shows_each_frame) {
+    ASSERT_EQ(open(1, 0), 0);
+    SDL_Window* window = open_window();
+    ASSERT_NE(window, nullptr);
+    std::vector<uint32_t> framebuffer(frame_pixels);
+    input_state input{};
+    ASSERT_TRUE(frame(nullptr, &input)) << "the first frame of a run has no picture";
+    const std::vector<uint32_t>* const contents[] = {&picture, &inverted_picture, &earlier_picture, &picture};
+    for (size_t i = 0; i < std::size(contents); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        std::copy(contents[i]->begin(), contents[i]->end(), framebuffer.begin());
+        ASSERT_TRUE(frame(framebuffer.data(), &input));
+        x_window_picture shown;
+        ASSERT_TRUE(x_read_window(window, &shown));
+        std::string first;
+        EXPECT_EQ(mismatches(shown, {0, 0, shown.width, shown.height}, *contents[i], &first), 0) << first;
     }
 }
 

@@ -1,7 +1,8 @@
 // The front end on a real SDL: a window on a private X server, the dummy
-// sound driver, synthetic key and quit events.
+// sound driver, synthetic key and quit events, the frame pacing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,6 +43,23 @@ TEST_F(sdl_window, opens_a_scaled_resizable_window_and_runs_frames) {
 
     shutdown();
     EXPECT_EQ(SDL_WasInit(0), 0u) << "SDL is shut down";
+}
+
+// The frame step sleeps to its deadline: N frames from the opening take at
+// least N frame times, less one sleep's truncation to whole milliseconds and a
+// little for the two clocks. A lower bound only, which load cannot break.
+TEST_F(sdl_window, frames_are_paced_to_the_machine_rate) {
+    constexpr int frames = 60;
+    constexpr double frame_seconds = 1 / 59.185606;
+    constexpr double allowance = 0.002;
+    // Before the opening, where the first deadline is counted from.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(open(1, 0), 0);
+    input_state input{};
+    ASSERT_TRUE(frame(nullptr, &input));
+    for (int i = 1; i < frames; ++i) ASSERT_TRUE(frame(picture.data(), &input));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed.count(), frames * frame_seconds - allowance);
 }
 
 TEST_F(sdl_window, starts_in_fullscreen_desktop_mode) {

@@ -1,0 +1,138 @@
+// Window runs of the whole program: what reaches the sound device with and
+// without --mute, and a window run on a machine without a display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/common/file_bytes.h"
+#include "tests/host_startup/scratch_dir.h"
+#include "tests/runtime/minimal_rom_set.h"
+#include "tests/runtime/program_process.h"
+
+namespace {
+
+const std::string no_display_line = "error: no display for the window; use --headless to run without one\n";
+const char* const startup_line = "[skelwyn] tarrow: 0 recompiled entry points, interpreter only\n";
+
+bool has_line_starting(const std::string& text, const std::string& start) {
+    const size_t at = text.find(start);
+    return at != std::string::npos && (at == 0 || text[at - 1] == '\n');
+}
+
+bool any_nonzero(const std::vector<uint8_t>& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
+}
+
+// A system sound program that starts a square wave on the chip's SSG channel A
+// at once and then idles, so that every frame of the run has sound.
+std::vector<uint8_t> tone_sound_rom() {
+    std::vector<uint8_t> rom = {
+        0x3E, 0x00, 0xD3, 0x04, 0x3E, 0x80, 0xD3, 0x05, // channel A period, low byte: 0x80
+        0x3E, 0x01, 0xD3, 0x04, 0x3E, 0x00, 0xD3, 0x05, // high bits: 0
+        0x3E, 0x07, 0xD3, 0x04, 0x3E, 0x3E, 0xD3, 0x05, // mixer: the tone of channel A alone
+        0x3E, 0x08, 0xD3, 0x04, 0x3E, 0x0F, 0xD3, 0x05, // channel A at full volume
+        0x18, 0xFE,                                     // jr $
+    };
+    rom.resize(0x20000, 0);
+    return rom;
+}
+
+class window_run : public ::testing::Test {
+  protected:
+    scratch_dir dir;
+
+    void SetUp() override {
+        write_minimal_rom_set(dir.path(), idle_system_program());
+        write_file(dir.file("vtsnd.rom"), tone_sound_rom());
+    }
+
+    // Under xvfb-run, which gives the program an X server of its own.
+    program_result run_in_window(const std::vector<std::string>& args, std::vector<std::string> environment) {
+        std::vector<std::string> wrapped = {"-a", SKELWYN_PROGRAM, "--rom-path", dir.path()};
+        wrapped.insert(wrapped.end(), args.begin(), args.end());
+        environment.insert(environment.end(), {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+        return run_program("xvfb-run", wrapped, environment);
+    }
+};
+
+// SDL's disk driver writes whatever reaches the sound device to a file, and
+// silence while nothing is queued. Without --mute the first frame's sound is
+// there as the WAV file has it; with --mute not one sample is, while the WAV
+// file is the same as without.
+TEST_F(window_run, mute_keeps_the_sound_from_the_device_and_gives_the_wav_all_of_it) {
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    constexpr unsigned frames = 30;
+    std::vector<uint8_t> wavs[2];
+    for (const bool mute : {false, true}) {
+        SCOPED_TRACE(mute ? "--mute" : "sound on");
+        const std::string name = mute ? "muted" : "heard";
+        const std::string device_file = dir.file(name + ".raw");
+        const std::string wav = dir.file(name + ".wav");
+        std::vector<std::string> args = {"--frames", std::to_string(frames), "--scale", "1", "--wav", wav};
+        if (mute) args.push_back("--mute");
+        const program_result r =
+            run_in_window(args, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device_file});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        ASSERT_FALSE(has_line_starting(r.err, "warning: no sound: "))
+            << "the disk driver is missing: " << r.err;
+
+        std::vector<uint8_t>& data = wavs[mute];
+        data = read_file_bytes(wav);
+        ASSERT_EQ(data.size(), 44u + 4u * (frames * 202752u / 216u)) << "every frame's sound";
+        data.erase(data.begin(), data.begin() + 44);
+        // The first 512 stereo frames, all of them inside the first frame's batch.
+        const std::vector<uint8_t> first_sound(data.begin(), data.begin() + 4 * 512);
+        ASSERT_TRUE(any_nonzero(first_sound)) << "the tone sounds from the first frame on";
+
+        const std::vector<uint8_t> device = read_file_bytes(device_file);
+        ASSERT_FALSE(device.empty()) << "the device was opened and played";
+        const bool heard =
+            std::search(device.begin(), device.end(), first_sound.begin(), first_sound.end()) != device.end();
+        EXPECT_EQ(heard, !mute);
+        if (mute) {
+            EXPECT_FALSE(any_nonzero(device)) << "only silence reached the device";
+        }
+    }
+    EXPECT_EQ(wavs[1], wavs[0]) << "--mute leaves the WAV file as it was";
+}
+
+// Without a display SDL would quietly take a driver that shows nothing; a
+// driver the user names is taken as asked, and a headless run needs none.
+TEST_F(window_run, a_window_run_without_a_display_is_a_start_up_error) {
+    const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"};
+    struct display_case {
+        const char* label;
+        std::vector<std::string> args;
+        const char* video_driver; // null: not set
+        bool refused;
+    };
+    const display_case cases[] = {
+        {"no driver chosen", {}, nullptr, true},
+        {"an empty SDL_VIDEODRIVER chooses none", {}, "", true},
+        {"offscreen chosen", {}, "offscreen", false},
+        {"headless", {"--headless"}, nullptr, false},
+    };
+    for (const display_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> environment = no_display;
+        environment.push_back(c.video_driver ? std::string("SDL_VIDEODRIVER=") + c.video_driver
+                                             : std::string("SDL_VIDEODRIVER"));
+        std::vector<std::string> args = {"--rom-path", dir.path(), "--frames", "2", "--scale", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const program_result r = run_program(SKELWYN_PROGRAM, args, environment);
+        EXPECT_EQ(has_line_starting(r.err, no_display_line), c.refused) << r.err;
+        if (c.refused) {
+            EXPECT_EQ(r.exit_code, 1) << r.err;
+            EXPECT_EQ(r.err.find(startup_line), std::string::npos)
+                << "the run ends before it starts: " << r.err;
+        } else {
+            // A chosen driver may still fail in SDL itself; it is never this refusal.
+            EXPECT_TRUE(r.exit_code == 0 || has_line_starting(r.err, "error: SDL_")) << r.err;
+        }
+    }
+}
+
+} // namespace

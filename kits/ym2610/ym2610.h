@@ -45,7 +45,10 @@ class ym2610 {
     ssg_unit ssg;
     adpcm_a_unit adpcm_a;
     adpcm_b_unit adpcm_b;
-    uint8_t address[2] = {};
+    // One address latch serves both parts: the address and the part whose
+    // address port wrote it.
+    uint8_t address = 0;
+    uint8_t address_part = 0;
     uint8_t flag_control = 0;     // register 0x1C
     uint32_t adpcm_a_divider = 0; // ADPCM-A decodes every third sample
     uint32_t ssg_phase = 0;       // which frame of the pair that shares an SSG step

@@ -35,7 +35,7 @@ TEST(ym2610_address_latch, port_1_shows_where_the_data_went) {
         filled_host host;
         ym2610 chip(host, 0x36);
         for (const auto& w : c.writes) chip.write(w.port, w.data);
-        EXPECT_EQ(chip.read(1), c.read) << c.name;
+        EXPECT_EQ(int(chip.read(1)), c.read) << c.name;
     }
 }
 
@@ -48,14 +48,15 @@ TEST(ym2610_address_latch, part_b_data_after_a_part_a_address_is_dropped) {
         uint8_t flags;
     } cases[] = {
         {"a part B pair lands", {{2, 0x00}, {3, 0x01}}, 0x01},
-        {"dropped", {{2, 0x00}, {0, 0x05}, {3, 0x01}}, 0x00},
+        // Part A's address 0x00 names the key-on register too, in part B.
+        {"dropped", {{2, 0x00}, {0, 0x00}, {3, 0x01}}, 0x00},
     };
     for (const auto& c : cases) {
         filled_host host;
         ym2610 chip(host, 0x36);
         for (const auto& w : c.key_on) chip.write(w.port, w.data);
         render_column(chip, 2000, 0); // one 256-byte block takes 1536 frames
-        EXPECT_EQ(chip.read(2), c.flags) << c.name;
+        EXPECT_EQ(int(chip.read(2)), c.flags) << c.name;
     }
 }
 

@@ -196,18 +196,22 @@ TEST(ym2610_adpcm, sample_reads_run_from_the_start_to_the_live_end) {
         render_column(chip, 6000, 0);
 
         const std::vector<uint32_t>& a = host.addresses;
-        ASSERT_GE(a.size(), 256u) << c.name;
+        if (a.size() < 256) {
+            ADD_FAILURE() << c.name << ": " << a.size() << " reads";
+            continue;
+        }
         EXPECT_EQ(a.front(), uint32_t(c.start) << 8) << c.name;
         const uint32_t address_mask = is_a ? 0xffffffff : 0xffffff;
-        for (size_t i = 1; i < a.size(); i++)
-            ASSERT_EQ(a[i], (a[i - 1] + 1) & address_mask) << c.name << ", read " << i;
+        size_t run = 1; // reads in one unbroken ascending run
+        while (run < a.size() && a[run] == ((a[run - 1] + 1) & address_mask)) run++;
+        EXPECT_EQ(run, a.size()) << c.name << ": the reads jump after " << std::hex << a[run - 1];
         const uint8_t flag = is_a ? 0x01 : 0x80;
         if (c.ends) {
             EXPECT_EQ(a.back(), c.last) << c.name;
-            EXPECT_EQ(chip.read(2), flag) << c.name;
+            EXPECT_EQ(int(chip.read(2)), flag) << c.name;
         } else {
             EXPECT_GT(a.back(), 0x12ffu) << c.name << " plays on past both ends";
-            EXPECT_EQ(chip.read(2), 0) << c.name;
+            EXPECT_EQ(int(chip.read(2)), 0) << c.name;
         }
     }
 }

@@ -182,7 +182,7 @@ TEST(ym2610_chip, register_reads) {
     } others[] = {{0x0e, 0xff}, {0x0f, 0xff}, {0xff, 0x01}, {0x10, 0}, {0x1c, 0}, {0x30, 0}, {0xfe, 0}};
     for (const auto& c : others) {
         write_register(chip, 0, c.address, 0x55);
-        EXPECT_EQ(chip.read(1), c.value) << "address " << std::hex << int(c.address);
+        EXPECT_EQ(int(chip.read(1)), c.value) << "address " << std::hex << int(c.address);
     }
     EXPECT_TRUE(host.reads.empty()) << "the host was asked";
     EXPECT_EQ(chip.read(3), 0);
@@ -292,7 +292,7 @@ TEST(ym2610_chip, adpcm_b_end_flag_masked_on_the_status_read) {
         // One 256-byte block at one nibble per sample, no repeat.
         write_registers(chip, {{0, 0x19, 0xff}, {0, 0x1a, 0xff}, {0, 0x10, 0x80}});
         render(chip, 1000);
-        EXPECT_EQ(chip.read(2), c.read) << "flag control " << std::hex << int(c.flag_control);
+        EXPECT_EQ(int(chip.read(2)), c.read) << "flag control " << std::hex << int(c.flag_control);
     }
 }
 

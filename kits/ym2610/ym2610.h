@@ -27,8 +27,9 @@ class ym2610 {
     // Output frames per second for a master clock.
     uint32_t sample_rate(uint32_t clock) const { return clock / 144; }
 
-    // Port offsets: 0 status / part A address, 1 SSG register read / part A
-    // data, 2 ADPCM end flags / part B address, 3 part B data.
+    // Port offsets: 0 status / part A address, 1 what a part A address
+    // selects (SSG register, id) / part A data, 2 ADPCM end flags / part B
+    // address, 3 part B data.
     uint8_t read(uint32_t offset);
     void write(uint32_t offset, uint8_t data);
 

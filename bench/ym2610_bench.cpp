@@ -1,5 +1,6 @@
 // Renders 20 seconds with four FM voices (algorithm 7), three SSG tones and
 // six ADPCM-A voices playing, and reports the speed as a multiple of real time.
+// The sum of every output value is checked, so a change of output shows at once.
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -7,6 +8,9 @@
 #include "kits/ym2610/ym2610.h"
 
 namespace {
+
+// The sum of all output values of this traffic, from the reference model of the chip.
+constexpr long long reference_checksum = 6601614247;
 
 class bench_host : public ymfm_interface {
   public:
@@ -93,5 +97,10 @@ int main() {
     std::printf(
         "ym2610_bench: %u frames (20 s of sound) in %.3f s: %.0f frames/s, %.1fx real time (checksum %lld)\n",
         frames, seconds, frames / seconds, frames / seconds / rate, (long long)checksum);
+    if (checksum != reference_checksum) {
+        std::fprintf(stderr, "error: ym2610_bench: checksum %lld, expected %lld\n", (long long)checksum,
+                     reference_checksum);
+        return 1;
+    }
     return 0;
 }

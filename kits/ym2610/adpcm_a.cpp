@@ -9,12 +9,17 @@ constexpr int16_t step_sizes[49] = {16,  17,  19,  21,  23,  25,   28,   31,   3
                                     190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
                                     658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 constexpr int8_t index_shift[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
+// The nibble addresses of the 24-bit byte space, where the end is compared.
+constexpr uint32_t nibble_address_mask = 0x1ffffff;
+// Level and pan after reset: both sides, voice level 0x1F.
+constexpr uint8_t level_pan_at_reset = 0xdf;
 
 } // namespace
 
 void adpcm_a_unit::reset() {
     for (auto& v : voices) v = voice();
     for (auto& r : regs) r = 0;
+    for (uint32_t v = 0; v < 6; v++) regs[0x08 + v] = level_pan_at_reset;
     playing = stopping = 0;
     flags = 0;
     mask = 0;
@@ -44,6 +49,8 @@ void adpcm_a_unit::write(uint32_t reg, uint8_t data) {
         for (uint32_t v = 0; v < 6; v++) update_level(v);
     } else if (reg >= 0x08 && reg <= 0x0d) {
         update_level(reg - 0x08);
+    } else if ((reg & 0xf0) == 0x20 && (reg & 7) < 6) {
+        update_stop(reg & 7); // the end is live: a playing voice stops at the new one
     }
     update_sums();
 }
@@ -51,13 +58,20 @@ void adpcm_a_unit::write(uint32_t reg, uint8_t data) {
 void adpcm_a_unit::start(uint32_t v) {
     voice& vc = voices[v];
     uint32_t start = uint32_t(regs[0x10 + v] | (regs[0x18 + v] << 8));
-    uint32_t end = uint32_t(regs[0x20 + v] | (regs[0x28 + v] << 8));
     vc.address = start << 9;
-    vc.end = (end << 9) | 0x1ff;
+    update_stop(v);
     vc.accumulator = 0;
     vc.step_index = 0;
     vc.level = 0;
     playing |= uint8_t(1u << v);
+}
+
+void adpcm_a_unit::update_stop(uint32_t v) {
+    // The voice stops when the low 24 bits of its byte address reach the block
+    // after the end block. A start above the end therefore plays on past the
+    // top of the byte space first, reading above 16 MB rather than wrapping.
+    uint32_t end = uint32_t(regs[0x20 + v] | (regs[0x28 + v] << 8));
+    voices[v].stop = ((end + 1) << 9) & nibble_address_mask;
 }
 
 void adpcm_a_unit::update_level(uint32_t v) {
@@ -82,7 +96,7 @@ void adpcm_a_unit::clock() {
             vc.level = 0;
         }
         if (!(playing & (1u << v))) continue;
-        if (vc.address > vc.end) {
+        if ((vc.address & nibble_address_mask) == vc.stop) {
             playing &= uint8_t(~(1u << v));
             vc.level = 0;
             vc.accumulator = 0;
@@ -91,7 +105,7 @@ void adpcm_a_unit::clock() {
         }
         uint32_t nibble;
         if (!(vc.address & 1)) {
-            vc.byte = host.external_read(access_class::adpcm_a, (vc.address >> 1) & 0xffffff);
+            vc.byte = host.external_read(access_class::adpcm_a, vc.address >> 1);
             nibble = vc.byte >> 4;
         } else {
             nibble = vc.byte & 15;

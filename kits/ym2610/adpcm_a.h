@@ -25,14 +25,15 @@ class adpcm_a_unit {
 
   private:
     struct voice {
-        uint32_t address = 0; // nibble address
-        uint32_t end = 0;     // last nibble address
+        uint32_t address = 0; // nibble address; it may count past the 24-bit byte space
+        uint32_t stop = 0;    // nibble address one past the end block, within the byte space
         int32_t accumulator = 0;
         int32_t step_index = 0;
         int32_t level = 0; // scaled output after the last decode
         uint8_t byte = 0;  // sample byte holding the low nibble still to come
     };
     void start(uint32_t v);
+    void update_stop(uint32_t v);
     void update_level(uint32_t v);
     void update_sums();
 

@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int32_t step_scale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
+constexpr uint32_t nibble_address_mask = 0x1ffffff;
 
 } // namespace
 
@@ -14,7 +15,6 @@ void adpcm_b_unit::reset() {
     accumulator = previous = 0;
     step = 127;
     byte = 0;
-    end_pending = false;
     playing = false;
     end_flag = false;
 }
@@ -22,7 +22,9 @@ void adpcm_b_unit::reset() {
 void adpcm_b_unit::write(uint32_t reg, uint8_t data) {
     if (reg < 0x10 || reg > 0x1b) return;
     regs[reg - 0x10] = data;
-    if (reg == 0x10) {
+    if (reg == 0x14 || reg == 0x15) {
+        end = end_address(); // the end is live: a playing sample ends at the new one
+    } else if (reg == 0x10) {
         if (data & 1) { // reset
             playing = false;
             accumulator = previous = 0;
@@ -37,10 +39,11 @@ void adpcm_b_unit::write(uint32_t reg, uint8_t data) {
 
 uint32_t adpcm_b_unit::start_address() const { return uint32_t(regs[0x2] | (regs[0x3] << 8)) << 9; }
 
+uint32_t adpcm_b_unit::end_address() const { return uint32_t(regs[0x4] | (regs[0x5] << 8)) << 9 | 0x1ff; }
+
 void adpcm_b_unit::start() {
     address = start_address();
-    end = uint32_t(regs[0x4] | (regs[0x5] << 8)) << 9 | 0x1ff;
-    end_pending = address == end;
+    end = end_address();
     position = 0;
     accumulator = previous = 0;
     step = 127;
@@ -50,9 +53,10 @@ void adpcm_b_unit::start() {
 void adpcm_b_unit::decode_nibble() {
     // The slot of the last nibble ends the sample: playback stops, or with
     // repeat the decoder and the rate position restart and the last nibble
-    // leads the next pass.
-    if (end_pending) {
-        end_pending = false;
+    // leads the next pass. The address wraps at 24 bits, so a start above the
+    // end reads on from 0 up to the end.
+    bool at_end = address == end;
+    if (at_end) {
         if (!(regs[0] & 0x10)) {
             // Running off the end clears the decoder: the output falls to 0.
             playing = false;
@@ -81,11 +85,7 @@ void adpcm_b_unit::decode_nibble() {
     if (step < 127) step = 127;
     if (step > 24576) step = 24576;
 
-    if (address == end)
-        address = start_address();
-    else
-        address++;
-    if (address == end) end_pending = true;
+    address = at_end ? start_address() : (address + 1) & nibble_address_mask;
 }
 
 void adpcm_b_unit::generate(int32_t& left, int32_t& right) {

@@ -20,18 +20,18 @@ class adpcm_b_unit {
   private:
     void start();
     uint32_t start_address() const;
+    uint32_t end_address() const;
     void decode_nibble();
 
     ymfm_interface& host;
     uint8_t regs[0x10] = {};
-    uint32_t address = 0; // nibble address
-    uint32_t end = 0;     // last nibble address
+    uint32_t address = 0; // nibble address, 25 bits: the 24-bit byte address and the nibble
+    uint32_t end = 0;     // last nibble address, from the live end registers
     uint32_t position = 0;
     int32_t accumulator = 0;
     int32_t previous = 0;
     int32_t step = 127;
     uint8_t byte = 0;
-    bool end_pending = false; // the next nibble slot is the last nibble's
     bool playing = false;
     bool end_flag = false;
 };

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr uint8_t chip_id = 0x01; // port 1 at address 0xFF
+
+} // namespace
+
 ym2610::ym2610(ymfm_interface& host, uint8_t channel_mask)
     : host(host), fm(host, channel_mask), adpcm_a(host), adpcm_b(host) {
     reset();
@@ -12,7 +18,7 @@ void ym2610::reset() {
     ssg.reset();
     adpcm_a.reset();
     adpcm_b.reset();
-    address[0] = address[1] = 0;
+    address = address_part = 0;
     flag_control = 0;
     adpcm_a_divider = 0;
     ssg_phase = 0;
@@ -29,25 +35,31 @@ uint8_t ym2610::read(uint32_t offset) {
     switch (offset & 3) {
     case 0: return uint8_t(fm.status() | (host.is_busy() ? 0x80 : 0));
     case 1:
-        if (address[0] < 0x0e) return ssg.read(address[0]);
-        if (address[0] < 0x10) return host.external_read(access_class::io, address[0] & 1);
-        return 0;
+        // Only a part A address selects something to read.
+        if (address_part != 0) return 0;
+        if (address < 0x0e) return ssg.read(address);
+        if (address < 0x10) return 0xff; // this chip has no I/O ports; their registers read all ones
+        return address == 0xff ? chip_id : 0;
     case 2: return uint8_t((adpcm_a.end_flags() | (adpcm_b.ended() ? 0x80 : 0)) & ~flag_control);
     default: return 0;
     }
 }
 
 void ym2610::write(uint32_t offset, uint8_t data) {
-    uint32_t part = (offset >> 1) & 1;
+    uint8_t part = uint8_t((offset >> 1) & 1);
     if (!(offset & 1)) {
-        address[part] = data;
+        address = data;
+        address_part = part;
         return;
     }
     host.set_busy_end(192);
+    // Data through the other part's port finds no address of its own: dropped.
+    // The latch stays, so further data through the right port still lands.
+    if (part != address_part) return;
     if (part == 0)
-        write_part_a(address[0], data);
+        write_part_a(address, data);
     else
-        write_part_b(address[1], data);
+        write_part_b(address, data);
 }
 
 void ym2610::write_part_a(uint8_t reg, uint8_t data) {

@@ -27,8 +27,9 @@ class ym2610 {
     // Output frames per second for a master clock.
     uint32_t sample_rate(uint32_t clock) const { return clock / 144; }
 
-    // Port offsets: 0 status / part A address, 1 SSG register read / part A
-    // data, 2 ADPCM end flags / part B address, 3 part B data.
+    // Port offsets: 0 status / part A address, 1 what a part A address
+    // selects (SSG register, id) / part A data, 2 ADPCM end flags / part B
+    // address, 3 part B data.
     uint8_t read(uint32_t offset);
     void write(uint32_t offset, uint8_t data);
 
@@ -45,7 +46,10 @@ class ym2610 {
     ssg_unit ssg;
     adpcm_a_unit adpcm_a;
     adpcm_b_unit adpcm_b;
-    uint8_t address[2] = {};
+    // One address latch serves both parts: the address and the part whose
+    // address port wrote it.
+    uint8_t address = 0;
+    uint8_t address_part = 0;
     uint8_t flag_control = 0;     // register 0x1C
     uint32_t adpcm_a_divider = 0; // ADPCM-A decodes every third sample
     uint32_t ssg_phase = 0;       // which frame of the pair that shares an SSG step

@@ -1,6 +1,10 @@
 // ADPCM-A and ADPCM-B at the moments the reference renders pass too quickly
-// to show: a dump, a stop, a level or pan change of a stopped voice.
+// to show: a dump, a stop, a level or pan change of a stopped voice; the
+// levels after reset; the bytes a sample reads up to its live end.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "tests/kits_ym2610/chip_fixture.h"
 
@@ -84,3 +88,130 @@ TEST(ym2610_adpcm_a, dump_takes_effect_at_the_next_decode_slot) {
 }
 
 } // namespace
+
+// Level and pan registers 0x08-0x0D hold 0xDF after reset: a voice keyed
+// without writing them plays at full level on both sides, as one keyed with
+// 0xDF written does, also after a reset that undoes an earlier write.
+TEST(ym2610_adpcm_a, level_and_pan_start_at_full_level_on_both_sides) {
+    const std::vector<register_write> key_voice_3 = {{1, 0x01, 0x3f}, {1, 0x00, 0x08}};
+    filled_host written_host;
+    ym2610 written(written_host, 0x36);
+    write_register(written, 1, 0x0b, 0xdf);
+    write_registers(written, key_voice_3);
+    const std::vector<int32_t> left = render_column(written, 600, 0);
+    ASSERT_GT(*std::max_element(left.begin(), left.end()), 1000);
+
+    const struct {
+        const char* name;
+        bool write_zero_before_reset;
+    } cases[] = {{"never written", false}, {"written 0, then reset", true}};
+    for (const auto& c : cases) {
+        filled_host host;
+        ym2610 chip(host, 0x36);
+        if (c.write_zero_before_reset) {
+            write_register(chip, 1, 0x0b, 0x00);
+            chip.reset();
+        }
+        write_registers(chip, key_voice_3);
+        for (uint32_t i = 0; i < 600; i++) {
+            int32_t out[3];
+            chip.generate(out, 1);
+            ASSERT_EQ(out[0], left[i]) << c.name << ", frame " << i;
+            ASSERT_EQ(out[1], left[i]) << c.name << ", frame " << i;
+        }
+    }
+}
+
+// Records the sample-memory reads of one access class.
+class address_log_host : public ymfm_interface {
+  public:
+    explicit address_log_host(access_class logged) : logged(logged) {}
+    std::vector<uint32_t> addresses;
+    uint8_t external_read(access_class type, uint32_t address) override {
+        if (type == logged) addresses.push_back(address);
+        return 0x17;
+    }
+
+  private:
+    access_class logged;
+};
+
+enum class adpcm { a, b };
+
+// ADPCM-A voice 0 or ADPCM-B, repeat off, at one nibble per decode slot.
+void set_start_end(ym2610& chip, adpcm unit, uint16_t start, uint16_t end) {
+    if (unit == adpcm::a)
+        write_registers(chip, {{1, 0x10, uint8_t(start)},
+                               {1, 0x18, uint8_t(start >> 8)},
+                               {1, 0x20, uint8_t(end)},
+                               {1, 0x28, uint8_t(end >> 8)}});
+    else
+        write_registers(chip, {{0, 0x12, uint8_t(start)},
+                               {0, 0x13, uint8_t(start >> 8)},
+                               {0, 0x14, uint8_t(end)},
+                               {0, 0x15, uint8_t(end >> 8)},
+                               {0, 0x19, 0xff},
+                               {0, 0x1a, 0xff}});
+}
+
+void set_end(ym2610& chip, adpcm unit, uint16_t end) {
+    if (unit == adpcm::a)
+        write_registers(chip, {{1, 0x20, uint8_t(end)}, {1, 0x28, uint8_t(end >> 8)}});
+    else
+        write_registers(chip, {{0, 0x14, uint8_t(end)}, {0, 0x15, uint8_t(end >> 8)}});
+}
+
+// Where a sample reads and where it ends (start and end in 256-byte blocks,
+// the end block included): the end registers are read while it plays, and
+// an end below the address is reached only after the address goes round.
+// ADPCM-A's byte address counts on past 16 MB, its end compared in the low
+// 24 bits; ADPCM-B's wraps at 24 bits.
+TEST(ym2610_adpcm, sample_reads_run_from_the_start_to_the_live_end) {
+    constexpr uint32_t no_change = 0x10000;
+    const struct {
+        const char* name;
+        adpcm unit;
+        uint16_t start, end;
+        uint32_t new_end; // written 120 frames after the key-on, or no_change
+        bool ends;        // within 6000 frames
+        uint32_t last;    // the last byte read, when it ends
+    } cases[] = {
+        {"A start above end passes 16 MB", adpcm::a, 0xffff, 0x0000, no_change, true, 0x10000ff},
+        {"A end raised", adpcm::a, 0x0010, 0x0010, 0x0012, true, 0x12ff},
+        {"A end lowered", adpcm::a, 0x0010, 0x0012, 0x0010, true, 0x10ff},
+        {"A end lowered behind the address", adpcm::a, 0x0010, 0x0012, 0x000f, false, 0},
+        {"B start above end wraps", adpcm::b, 0xffff, 0x0000, no_change, true, 0x0000ff},
+        {"B end raised", adpcm::b, 0x0010, 0x0010, 0x0012, true, 0x12ff},
+        {"B end lowered", adpcm::b, 0x0010, 0x0012, 0x0010, true, 0x10ff},
+        {"B end lowered behind the address", adpcm::b, 0x0010, 0x0012, 0x000f, false, 0},
+    };
+    for (const auto& c : cases) {
+        const bool is_a = c.unit == adpcm::a;
+        address_log_host host(is_a ? access_class::adpcm_a : access_class::adpcm_b);
+        ym2610 chip(host, 0x36);
+        set_start_end(chip, c.unit, c.start, c.end);
+        write_register(chip, is_a ? 1 : 0, is_a ? 0x00 : 0x10, is_a ? 0x01 : 0x80);
+        render_column(chip, 120, 0);
+        if (c.new_end != no_change) set_end(chip, c.unit, uint16_t(c.new_end));
+        render_column(chip, 6000, 0);
+
+        const std::vector<uint32_t>& a = host.addresses;
+        if (a.size() < 256) {
+            ADD_FAILURE() << c.name << ": " << a.size() << " reads";
+            continue;
+        }
+        EXPECT_EQ(a.front(), uint32_t(c.start) << 8) << c.name;
+        const uint32_t address_mask = is_a ? 0xffffffff : 0xffffff;
+        size_t run = 1; // reads in one unbroken ascending run
+        while (run < a.size() && a[run] == ((a[run - 1] + 1) & address_mask)) run++;
+        EXPECT_EQ(run, a.size()) << c.name << ": the reads jump after " << std::hex << a[run - 1];
+        const uint8_t flag = is_a ? 0x01 : 0x80;
+        if (c.ends) {
+            EXPECT_EQ(a.back(), c.last) << c.name;
+            EXPECT_EQ(int(chip.read(2)), flag) << c.name;
+        } else {
+            EXPECT_GT(a.back(), 0x12ffu) << c.name << " plays on past both ends";
+            EXPECT_EQ(int(chip.read(2)), 0) << c.name;
+        }
+    }
+}

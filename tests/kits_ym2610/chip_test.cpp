@@ -173,15 +173,18 @@ TEST(ym2610_chip, register_reads) {
         chip.write(0, r);
         EXPECT_EQ(chip.read(1), 0x10 + r);
     }
-    // The I/O port registers come from the host, access class 0.
-    chip.write(0, 0x0f);
-    EXPECT_EQ(chip.read(1), 0xa1);
-    ASSERT_FALSE(host.reads.empty());
-    EXPECT_EQ(host.reads.back().first, access_class::io);
-    EXPECT_EQ(host.reads.back().second, 1u);
-    // Other registers, and offset 3, read 0.
-    write_register(chip, 0, 0x30, 0x55);
-    EXPECT_EQ(chip.read(1), 0);
+    // This chip has no I/O ports: 0x0E and 0x0F read all ones whatever was
+    // written there, without asking the host; 0xFF reads the chip's id;
+    // other registers, and offset 3, read 0.
+    const struct {
+        uint8_t address;
+        uint8_t value;
+    } others[] = {{0x0e, 0xff}, {0x0f, 0xff}, {0xff, 0x01}, {0x10, 0}, {0x1c, 0}, {0x30, 0}, {0xfe, 0}};
+    for (const auto& c : others) {
+        write_register(chip, 0, c.address, 0x55);
+        EXPECT_EQ(int(chip.read(1)), c.value) << "address " << std::hex << int(c.address);
+    }
+    EXPECT_TRUE(host.reads.empty()) << "the host was asked";
     EXPECT_EQ(chip.read(3), 0);
     // Busy comes from the host.
     host.busy = true;
@@ -273,6 +276,24 @@ TEST(ym2610_chip, end_flags_masked_by_flag_control) {
     write_register(chip, 1, 0x00, 0x01);
     render(chip, 2000);
     EXPECT_EQ(chip.read(2), 0x03);
+}
+
+// ADPCM-B's end flag stays off the port 2 read while bit 7 of register 0x1C
+// masks it; the ADPCM-A bits of the register leave it alone.
+TEST(ym2610_chip, adpcm_b_end_flag_masked_on_the_status_read) {
+    const struct {
+        uint8_t flag_control;
+        uint8_t read;
+    } cases[] = {{0x00, 0x80}, {0x80, 0x00}, {0x3f, 0x80}};
+    for (const auto& c : cases) {
+        recording_host host;
+        ym2610 chip(host, 0x36);
+        write_register(chip, 0, 0x1c, c.flag_control);
+        // One 256-byte block at one nibble per sample, no repeat.
+        write_registers(chip, {{0, 0x19, 0xff}, {0, 0x1a, 0xff}, {0, 0x10, 0x80}});
+        render(chip, 1000);
+        EXPECT_EQ(int(chip.read(2)), c.read) << "flag control " << std::hex << int(c.flag_control);
+    }
 }
 
 TEST(ym2610_chip, sample_memory_access_classes) {

@@ -137,11 +137,16 @@ struct flat_samples : ymfm_interface {
     }
 };
 
-std::vector<stereo_frame> render_adpcm_a(ym2610& chip, size_t count) {
-    // Voice 0 at full level on both sides over sample bytes 0x200-0x2FF
-    // (start and end in 256-byte units), then key on.
-    const std::pair<uint8_t, uint8_t> writes[] = {{0x01, 0x3F}, {0x08, 0xDF}, {0x10, 0x02}, {0x18, 0x00},
-                                                  {0x20, 0x02}, {0x28, 0x00}, {0x00, 0x01}};
+// Voice 0 at full level on both sides from block `start` to block `end`
+// (256-byte units, the end block included), then key on.
+std::vector<stereo_frame> render_adpcm_a(ym2610& chip, size_t count, uint16_t start, uint16_t end) {
+    const std::pair<uint8_t, uint8_t> writes[] = {{0x01, 0x3F},
+                                                  {0x08, 0xDF},
+                                                  {0x10, uint8_t(start)},
+                                                  {0x18, uint8_t(start >> 8)},
+                                                  {0x20, uint8_t(end)},
+                                                  {0x28, uint8_t(end >> 8)},
+                                                  {0x00, 0x01}};
     for (auto [reg, value] : writes) chip.write(2, reg), chip.write(3, value);
     return render_chip(chip, count);
 }
@@ -153,17 +158,17 @@ TEST(ym_bridge, adpcm_a_reads_its_samples_through_the_bridge) {
     auto pointers = block_pointers(blocks);
     auto sizes = block_sizes(blocks);
     ym_bridge_create(pointers.data(), sizes.data(), 2);
-    const auto frames = render_adpcm_a(ym_bridge_instance->chip, 2000);
+    const auto frames = render_adpcm_a(ym_bridge_instance->chip, 2000, 2, 2);
 
     flat_samples same;
     same.bytes = blocks[0];
     same.bytes.insert(same.bytes.end(), blocks[1].begin(), blocks[1].end());
     ym2610 same_chip(same, 0x36);
-    const auto expected = render_adpcm_a(same_chip, 2000);
+    const auto expected = render_adpcm_a(same_chip, 2000, 2, 2);
     flat_samples other;
     other.bytes.assign(0x300, 0x00);
     ym2610 other_chip(other, 0x36);
-    const auto from_zeros = render_adpcm_a(other_chip, 2000);
+    const auto from_zeros = render_adpcm_a(other_chip, 2000, 2, 2);
 
     int differences_from_zeros = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -172,6 +177,30 @@ TEST(ym_bridge, adpcm_a_reads_its_samples_through_the_bridge) {
         differences_from_zeros += frames[i].left != from_zeros[i].left;
     }
     EXPECT_GT(differences_from_zeros, 100) << "the sample data shapes the output";
+    EXPECT_EQ(ym_bridge_read(2) & 0x01, 0x01) << "voice 0 reached its end";
+}
+
+// A voice whose start lies above its end plays on past the top of the 24-bit
+// byte space before it ends: the sample addresses above 16 MB lie past every
+// block and read 0, not the bytes at the bottom of the first block.
+TEST(ym_bridge, adpcm_a_reads_above_16_mb_give_zero) {
+    auto blocks = numbered_blocks({0x100, 0x200});
+    auto pointers = block_pointers(blocks);
+    auto sizes = block_sizes(blocks);
+    ym_bridge_create(pointers.data(), sizes.data(), 2);
+    // Blocks 0xFFFF and then, past 16 MB, 0x10000: 3072 frames.
+    const auto frames = render_adpcm_a(ym_bridge_instance->chip, 3200, 0xFFFF, 0x0000);
+
+    flat_samples zeros;
+    ym2610 zeros_chip(zeros, 0x36);
+    const auto expected = render_adpcm_a(zeros_chip, 3200, 0xFFFF, 0x0000);
+    bool any_sound = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(frames[i].left, expected[i].left) << i;
+        ASSERT_EQ(frames[i].right, expected[i].right) << i;
+        any_sound = any_sound || frames[i].left != 0;
+    }
+    EXPECT_TRUE(any_sound) << "zero bytes still step the decoder";
     EXPECT_EQ(ym_bridge_read(2) & 0x01, 0x01) << "voice 0 reached its end";
 }
 

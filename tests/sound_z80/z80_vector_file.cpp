@@ -104,7 +104,7 @@ bool decode(const std::vector<uint8_t>& data, std::vector<z80_vector>& tests) {
     if (!c.ok || n == 0) return false;
 
     tests.assign(n, z80_vector{});
-    char index[8];
+    char index[24];
     for (size_t k = 0; k < n; ++k) {
         std::snprintf(index, sizeof index, " %04zX", k);
         tests[k].name = std::string(prefix, prefix + prefix_length) + index;

@@ -82,15 +82,13 @@ void load_state(z80_test_machine& m, const z80_vector_state& state) {
     const z80_vector_regs& s = state.regs;
     cpu.pc = s.pc;
     cpu.sp = s.sp;
-    cpu.a = uint8_t(s.a), cpu.b = uint8_t(s.b), cpu.c = uint8_t(s.c), cpu.d = uint8_t(s.d),
-    cpu.e = uint8_t(s.e);
-    cpu.h = uint8_t(s.h), cpu.l = uint8_t(s.l);
+    cpu.a = uint8_t(s.a), cpu.b = uint8_t(s.b), cpu.c = uint8_t(s.c), cpu.d = uint8_t(s.d);
+    cpu.e = uint8_t(s.e), cpu.h = uint8_t(s.h), cpu.l = uint8_t(s.l);
     z80_set_f_byte(cpu, uint8_t(s.f));
     cpu.i = uint8_t(s.i), cpu.r = uint8_t(s.r), cpu.wz = s.wz, cpu.ix = s.ix, cpu.iy = s.iy;
-    cpu.a_alt = s.af_alt >> 8, cpu.f_alt = s.af_alt & 0xFF, cpu.b_alt = s.bc_alt >> 8,
-    cpu.c_alt = s.bc_alt & 0xFF;
-    cpu.d_alt = s.de_alt >> 8, cpu.e_alt = s.de_alt & 0xFF, cpu.h_alt = s.hl_alt >> 8,
-    cpu.l_alt = s.hl_alt & 0xFF;
+    cpu.a_alt = s.af_alt >> 8, cpu.f_alt = s.af_alt & 0xFF, cpu.b_alt = s.bc_alt >> 8;
+    cpu.c_alt = s.bc_alt & 0xFF, cpu.d_alt = s.de_alt >> 8, cpu.e_alt = s.de_alt & 0xFF;
+    cpu.h_alt = s.hl_alt >> 8, cpu.l_alt = s.hl_alt & 0xFF;
     cpu.irq_mode = uint8_t(s.im);
     cpu.iff1 = s.iff1 & 1;
     cpu.iff2 = s.iff2 & 1;

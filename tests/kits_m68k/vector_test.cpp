@@ -6,17 +6,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kits/m68k/m68k.h"
+#include "tests/common/test_data.h"
 #include "tests/kits_m68k/test_bus.h"
 #include "tests/kits_m68k/vector_file.h"
 
 namespace {
 
-const std::string vector_dir = SKELWYN_TESTDATA_DIR "/m68000";
+const std::string vector_dir = test_data_folder("m68000");
+const std::string vector_suffix = ".bin.gz";
 
 // SR bits
 constexpr uint16_t X = 0x10, N = 0x08, Z = 0x04, V = 0x02, C = 0x01;
@@ -196,21 +197,11 @@ std::string run_one(const std::string& group, const vector_test& t) {
     return diff;
 }
 
-std::vector<std::string> vector_files() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(vector_dir, ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() > 7 && name.ends_with(".bin.gz")) files.push_back(name);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<std::string> vector_files() { return test_data_files(vector_dir, vector_suffix); }
 
 TEST(m68000_vectors, data_present) {
-    if (!std::filesystem::is_directory(vector_dir))
-        GTEST_SKIP() << "68000 test vectors not found in " << vector_dir << ": the vector tests did not run";
-    EXPECT_GE(vector_files().size(), 100u);
+    ASSERT_FALSE(vector_files().empty()) << no_test_data(vector_dir, vector_suffix);
+    EXPECT_GE(vector_files().size(), 100u) << "in " << vector_dir;
 }
 
 class vector_group : public testing::TestWithParam<std::string> {};
@@ -244,7 +235,7 @@ TEST_P(vector_group, matches_the_chip) {
 }
 
 std::string test_name(const testing::TestParamInfo<std::string>& info) {
-    std::string n = info.param.substr(0, info.param.size() - 7);
+    std::string n = info.param.substr(0, info.param.size() - vector_suffix.size());
     for (char& c : n)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;

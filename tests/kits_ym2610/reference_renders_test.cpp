@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/common/test_data.h"
 #include "tests/kits_ym2610/render_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 class reference_render : public testing::TestWithParam<std::string> {
   protected:
     static std::vector<uint8_t>& rom() {
-        static std::vector<uint8_t> image = read_gzip(shared_path("adpcm.rom.gz"));
+        static std::vector<uint8_t> image = read_gzip(render_data_path("adpcm.rom.gz"));
         return image;
     }
 };
@@ -26,15 +27,16 @@ std::string describe(int64_t first, int64_t count) {
 TEST(reference_renders, are_found_in_the_testdata_directory) {
     // Twenty focused scenarios and six of random traffic at least; more may be added.
     std::vector<std::string> names = scenario_names();
-    EXPECT_GE(names.size(), 26u);
+    ASSERT_FALSE(names.empty()) << no_test_data(render_data_folder(), scenario_suffix);
+    EXPECT_GE(names.size(), 26u) << "in " << render_data_folder();
     EXPECT_TRUE(std::find(names.begin(), names.end(), "mixed_song") != names.end());
 }
 
 TEST_P(reference_render, matches) {
     const std::string& name = GetParam();
     scenario s;
-    ASSERT_TRUE(load_scenario(name, s)) << "cannot load " << name;
-    ASSERT_EQ(rom().size(), 512u * 1024u);
+    ASSERT_TRUE(load_scenario(name, s)) << "cannot load " << render_data_path(name + scenario_suffix);
+    ASSERT_EQ(rom().size(), 512u * 1024u) << render_data_path("adpcm.rom.gz");
     render_result r = run_scenario(s, rom());
 
     double relative = r.ssg_reference_rms > 0 ? r.ssg_rms_error / r.ssg_reference_rms : r.ssg_rms_error;

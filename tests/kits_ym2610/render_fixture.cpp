@@ -1,24 +1,21 @@
 #include "tests/kits_ym2610/render_fixture.h"
 
+#include "tests/common/test_data.h"
+
 #include <zlib.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-std::string shared_path(const std::string& file) {
-    return std::string(SKELWYN_TESTDATA_DIR) + "/ym2610/" + file;
-}
+std::string render_data_folder() { return test_data_folder("ym2610"); }
+
+std::string render_data_path(const std::string& file) { return render_data_folder() + "/" + file; }
 
 std::vector<std::string> scenario_names() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(shared_path(""), error))
-        if (entry.path().extension() == ".ym") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = test_data_files(render_data_folder(), scenario_suffix);
+    for (std::string& name : names) name.resize(name.size() - scenario_suffix.size());
     return names;
 }
 
@@ -34,7 +31,7 @@ std::vector<uint8_t> read_gzip(const std::string& path) {
 }
 
 bool load_scenario(const std::string& name, scenario& out) {
-    std::ifstream in(shared_path(name + ".ym"));
+    std::ifstream in(render_data_path(name + ".ym"));
     if (!in) return false;
     std::string line;
     while (std::getline(in, line)) {
@@ -50,7 +47,7 @@ bool load_scenario(const std::string& name, scenario& out) {
         words >> kind >> port >> std::hex >> value;
         out.lines.push_back({uint32_t(std::stoul(first)), kind == "r", uint8_t(port), uint8_t(value)});
     }
-    std::vector<uint8_t> pcm = read_gzip(shared_path(name + ".pcm.gz"));
+    std::vector<uint8_t> pcm = read_gzip(render_data_path(name + ".pcm.gz"));
     out.reference.resize(pcm.size() / 4);
     for (size_t i = 0; i < out.reference.size(); i++)
         out.reference[i] = int32_t(uint32_t(pcm[4 * i]) | uint32_t(pcm[4 * i + 1]) << 8 |

@@ -45,6 +45,9 @@ struct render_result {
 };
 
 render_result run_scenario(const scenario& s, const std::vector<uint8_t>& rom);
-std::string shared_path(const std::string& file);
-// Every NAME of a NAME.ym in the testdata directory, sorted.
+// The folder of the reference renders, and the path of one of its files.
+std::string render_data_folder();
+std::string render_data_path(const std::string& file);
+inline const std::string scenario_suffix = ".ym";
+// Every NAME of a NAME.ym in that folder, sorted.
 std::vector<std::string> scenario_names();

@@ -1,23 +1,19 @@
 // Runs every single-instruction vector file against the core: registers,
 // flags, wz, memory, port accesses and T-states.
+#include "tests/common/test_data.h"
 #include "tests/sound_z80/z80_test_machine.h"
+#include "tests/sound_z80/z80_vector_file.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-
-const fs::path vector_dir = fs::path(SKELWYN_TESTDATA_DIR) / "z80";
+const std::string vector_suffix = ".bin.gz";
 
 // Fields the core settles differently from the reference model; the core's
 // own rule for each is asserted in z80_settled_rules_test.cpp. F bits are
@@ -75,66 +71,47 @@ struct file_result {
     int total = 0;
 };
 
-std::string read_gzip(const fs::path& path) {
-    std::string text;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) return text;
-    char buffer[1 << 16];
-    int n;
-    while ((n = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-    gzclose(file);
-    return text;
-}
-
 bool port_uses_a(const std::string& name) {
     std::string base = name.substr(name.size() - 2);
     return base == "db" || base == "d3"; // IN A,(n) and OUT (n),A put A on the high byte
 }
 
-void load_state(z80_test_machine& m, const json& s) {
+void load_state(z80_test_machine& m, const z80_vector_state& state) {
     z80_machine_reset(m);
     zcpu_state& cpu = m.cpu;
-    cpu.pc = s["pc"];
-    cpu.sp = s["sp"];
-    cpu.a = s["a"], cpu.b = s["b"], cpu.c = s["c"], cpu.d = s["d"], cpu.e = s["e"], cpu.h = s["h"],
-    cpu.l = s["l"];
-    uint8_t f = s["f"];
-    cpu.flag_s = f >> 7, cpu.flag_z = f >> 6 & 1, cpu.flag_y = f >> 5 & 1, cpu.flag_h = f >> 4 & 1;
-    cpu.flag_x = f >> 3 & 1, cpu.flag_pv = f >> 2 & 1, cpu.flag_n = f >> 1 & 1, cpu.flag_c = f & 1;
-    cpu.i = s["i"], cpu.r = s["r"], cpu.wz = s["wz"], cpu.ix = s["ix"], cpu.iy = s["iy"];
-    uint16_t af = s["af_"], bc = s["bc_"], de = s["de_"], hl = s["hl_"];
-    cpu.a_alt = af >> 8, cpu.f_alt = af & 0xFF, cpu.b_alt = bc >> 8, cpu.c_alt = bc & 0xFF;
-    cpu.d_alt = de >> 8, cpu.e_alt = de & 0xFF, cpu.h_alt = hl >> 8, cpu.l_alt = hl & 0xFF;
-    cpu.irq_mode = s["im"];
-    cpu.iff1 = int(s["iff1"]) & 1;
-    cpu.iff2 = int(s["iff2"]) & 1;
+    const z80_vector_regs& s = state.regs;
+    cpu.pc = s.pc;
+    cpu.sp = s.sp;
+    cpu.a = uint8_t(s.a), cpu.b = uint8_t(s.b), cpu.c = uint8_t(s.c), cpu.d = uint8_t(s.d);
+    cpu.e = uint8_t(s.e), cpu.h = uint8_t(s.h), cpu.l = uint8_t(s.l);
+    z80_set_f_byte(cpu, uint8_t(s.f));
+    cpu.i = uint8_t(s.i), cpu.r = uint8_t(s.r), cpu.wz = s.wz, cpu.ix = s.ix, cpu.iy = s.iy;
+    cpu.a_alt = s.af_alt >> 8, cpu.f_alt = s.af_alt & 0xFF, cpu.b_alt = s.bc_alt >> 8;
+    cpu.c_alt = s.bc_alt & 0xFF, cpu.d_alt = s.de_alt >> 8, cpu.e_alt = s.de_alt & 0xFF;
+    cpu.h_alt = s.hl_alt >> 8, cpu.l_alt = s.hl_alt & 0xFF;
+    cpu.irq_mode = uint8_t(s.im);
+    cpu.iff1 = s.iff1 & 1;
+    cpu.iff2 = s.iff2 & 1;
     cpu.ei_delay = 0; // the vectors' ei, p and q latches are not kept by the core
-    for (const auto& cell : s["ram"]) m.memory[int(cell[0])] = uint8_t(int(cell[1]));
-}
-
-uint8_t composed_f(const zcpu_state& cpu) {
-    return uint8_t(cpu.flag_s << 7 | cpu.flag_z << 6 | cpu.flag_y << 5 | cpu.flag_h << 4 | cpu.flag_x << 3 |
-                   cpu.flag_pv << 2 | cpu.flag_n << 1 | cpu.flag_c);
+    for (const auto& [address, value] : state.ram) m.memory[address] = value;
 }
 
 // Runs one test; returns the mismatches, empty when it passes.
-std::string run_vector(z80_test_machine& m, const std::string& file, const json& test) {
-    const json& initial = test["initial"];
-    const json& final_state = test["final"];
-    load_state(m, initial);
-    const json ports = test.value("ports", json::array());
-    for (const auto& p : ports)
-        if (p[2] == "r") m.port_replies.push_back(uint8_t(int(p[1])));
+std::string run_vector(z80_test_machine& m, const std::string& file, const z80_vector& test) {
+    load_state(m, test.initial);
+    for (const z80_vector_port& p : test.ports)
+        if (!p.is_write) m.port_replies.push_back(p.value);
     uint32_t start = m.cpu.cycles;
     zcpu_run_instruction(m.cpu);
     const zcpu_state& cpu = m.cpu;
 
-    bool repeating = cpu.pc == int(initial["pc"]);
+    bool repeating = cpu.pc == test.initial.regs.pc;
     uint8_t f_mask = 0xFF, field_mask = 0;
     for (const auto& mask : vector_masks) {
         if (std::find(mask.files.begin(), mask.files.end(), file) == mask.files.end()) continue;
         if (mask.when == mask_when::repeating && !repeating) continue;
-        if (mask.when == mask_when::port_low_ff && (ports.empty() || (int(ports[0][0]) & 0xFF) != 0xFF))
+        if (mask.when == mask_when::port_low_ff &&
+            (test.ports.empty() || (test.ports[0].address & 0xFF) != 0xFF))
             continue;
         f_mask &= uint8_t(~mask.f_bits);
         field_mask |= mask.fields;
@@ -147,48 +124,47 @@ std::string run_vector(z80_test_machine& m, const std::string& file, const json&
         std::snprintf(line, sizeof line, " %s=%04X(want %04X)", field, got, want);
         errors += line;
     };
-    const json& s = final_state;
-    check("pc", cpu.pc, s["pc"]);
-    check("sp", cpu.sp, s["sp"]);
-    check("a", cpu.a, s["a"]), check("b", cpu.b, s["b"]), check("c", cpu.c, s["c"]),
-        check("d", cpu.d, s["d"]);
-    check("e", cpu.e, s["e"]), check("h", cpu.h, s["h"]), check("l", cpu.l, s["l"]);
-    check("f", composed_f(cpu) & f_mask, int(s["f"]) & f_mask);
-    check("i", cpu.i, s["i"]), check("r", cpu.r, s["r"]);
-    check("ix", cpu.ix, s["ix"]), check("iy", cpu.iy, s["iy"]);
-    if (!(field_mask & mask_wz)) check("wz", cpu.wz, s["wz"]);
-    check("af_", cpu.a_alt << 8 | cpu.f_alt, s["af_"]);
-    check("bc_", cpu.b_alt << 8 | cpu.c_alt, s["bc_"]);
-    check("de_", cpu.d_alt << 8 | cpu.e_alt, s["de_"]);
-    check("hl_", cpu.h_alt << 8 | cpu.l_alt, s["hl_"]);
-    if (!(field_mask & mask_im)) check("im", cpu.irq_mode, s["im"]);
-    if (!(field_mask & mask_iff1)) check("iff1", cpu.iff1, s["iff1"]);
-    check("iff2", cpu.iff2, s["iff2"]);
-    check("tstates", int(cpu.cycles - start), test["tstates"]);
+    const z80_vector_regs& s = test.final.regs;
+    check("pc", cpu.pc, s.pc);
+    check("sp", cpu.sp, s.sp);
+    check("a", cpu.a, s.a), check("b", cpu.b, s.b), check("c", cpu.c, s.c), check("d", cpu.d, s.d);
+    check("e", cpu.e, s.e), check("h", cpu.h, s.h), check("l", cpu.l, s.l);
+    check("f", z80_f_byte(cpu) & f_mask, s.f & f_mask);
+    check("i", cpu.i, s.i), check("r", cpu.r, s.r);
+    check("ix", cpu.ix, s.ix), check("iy", cpu.iy, s.iy);
+    if (!(field_mask & mask_wz)) check("wz", cpu.wz, s.wz);
+    check("af_", cpu.a_alt << 8 | cpu.f_alt, s.af_alt);
+    check("bc_", cpu.b_alt << 8 | cpu.c_alt, s.bc_alt);
+    check("de_", cpu.d_alt << 8 | cpu.e_alt, s.de_alt);
+    check("hl_", cpu.h_alt << 8 | cpu.l_alt, s.hl_alt);
+    if (!(field_mask & mask_im)) check("im", cpu.irq_mode, s.im);
+    if (!(field_mask & mask_iff1)) check("iff1", cpu.iff1, s.iff1);
+    check("iff2", cpu.iff2, s.iff2);
+    check("tstates", int(cpu.cycles - start), test.tstates);
 
     // Memory: the listed bytes hold their final values; nothing else is touched.
     std::vector<int> listed;
-    for (const auto* ram : {&initial["ram"], &s["ram"]})
-        for (const auto& cell : *ram) listed.push_back(cell[0]);
-    for (const auto& cell : s["ram"]) {
-        std::snprintf(line, sizeof line, "mem[%04X]", int(cell[0]));
-        check(line, m.memory[int(cell[0])], cell[1]);
+    for (const auto* ram : {&test.initial.ram, &test.final.ram})
+        for (const auto& cell : *ram) listed.push_back(cell.first);
+    for (const auto& [address, value] : test.final.ram) {
+        std::snprintf(line, sizeof line, "mem[%04X]", address);
+        check(line, m.memory[address], value);
     }
     for (uint16_t address : m.touched_list)
         if (std::find(listed.begin(), listed.end(), address) == listed.end())
             check("unlisted access at", address, -1);
 
     // Ports, in order; the high byte is A or B as the instruction puts it there.
-    check("port count", int(m.ports.size()), int(ports.size()));
-    for (size_t k = 0; k < std::min(m.ports.size(), ports.size()); ++k) {
+    check("port count", int(m.ports.size()), int(test.ports.size()));
+    for (size_t k = 0; k < std::min(m.ports.size(), test.ports.size()); ++k) {
         const z80_port_access& got = m.ports[k];
-        int want_address = ports[k][0];
+        const z80_vector_port& want = test.ports[k];
         int high = port_uses_a(file) ? got.a : got.b;
         int got_address =
-            (field_mask & mask_port_high) ? (want_address & 0xFF00) | got.port : high << 8 | got.port;
-        check("port", got_address, want_address);
-        check("port value", got.value, ports[k][1]);
-        check("port write", got.is_write, ports[k][2] == "w");
+            (field_mask & mask_port_high) ? (want.address & 0xFF00) | got.port : high << 8 | got.port;
+        check("port", got_address, want.address);
+        check("port value", got.value, want.value);
+        check("port write", got.is_write, want.is_write);
     }
 
     for (int address : listed) m.memory[address] = 0;
@@ -199,21 +175,25 @@ std::string run_vector(z80_test_machine& m, const std::string& file, const json&
 // The vector files of the ED codes that the core treats as undefined.
 const std::vector<std::string> undefined_ed_files = {"ed_4e", "ed_6e", "ed_77", "ed_7f"};
 
-file_result run_file(const fs::path& path) {
-    std::string file = path.filename().string();
-    file = file.substr(0, file.find('.'));
-    json tests = json::parse(read_gzip(path));
-    testing::internal::CaptureStderr();
+file_result run_file(const std::string& folder, const std::string& name) {
+    std::string file = name.substr(0, name.find('.'));
+    std::vector<z80_vector> tests;
+    std::string error;
     file_result result;
+    if (!read_z80_vector_file(folder + "/" + name, tests, error)) {
+        ADD_FAILURE() << error;
+        return result;
+    }
+    testing::internal::CaptureStderr();
     int shown = 0;
     z80_test_machine m;
-    for (const auto& test : tests) {
+    for (const z80_vector& test : tests) {
         ++result.total;
         std::string errors = run_vector(m, file, test);
         if (errors.empty()) {
             ++result.passed;
         } else if (shown++ < 3) {
-            ADD_FAILURE() << std::string(test["name"]) << ":" << errors;
+            ADD_FAILURE() << test.name << ":" << errors;
         }
     }
     // Each run of an undefined ED code prints one line; nothing else prints.
@@ -228,42 +208,43 @@ file_result run_file(const fs::path& path) {
     return result;
 }
 
-// Runs the files whose names `belongs` accepts and prints the counts.
-void run_group(const char* group, bool (*belongs)(const std::string&)) {
-    if (!fs::is_directory(vector_dir)) GTEST_SKIP() << "Z80 test vectors not found in " << vector_dir;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(vector_dir)) {
-        std::string name = entry.path().filename().string();
-        if (name.ends_with(".json.gz") && belongs(name)) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    ASSERT_FALSE(files.empty()) << "no vector files for " << group;
-    int passed = 0, total = 0, files_passed = 0;
-    for (const auto& path : files) {
-        file_result r = run_file(path);
-        passed += r.passed;
-        total += r.total;
-        files_passed += r.passed == r.total;
-    }
-    std::printf("[z80 vectors] %-6s %4d/%zu files, %6d/%d tests passed\n", group, files_passed, files.size(),
-                passed, total);
-    EXPECT_EQ(passed, total);
+// The group of a vector file by its prefix; every file falls in one group.
+std::string group_of(const std::string& name) {
+    for (const char* prefix : {"dd_cb", "fd_cb", "cb_", "ed_", "dd_", "fd_"})
+        if (name.starts_with(prefix)) {
+            std::string group = prefix;
+            group.erase(std::remove(group.begin(), group.end(), '_'), group.end());
+            return group;
+        }
+    return "main";
 }
 
-bool is_main(const std::string& n) { return n.size() == 10; } // "xx.json.gz"
-bool is_cb(const std::string& n) { return n.starts_with("cb_"); }
-bool is_ed(const std::string& n) { return n.starts_with("ed_"); }
-bool is_dd(const std::string& n) { return n.starts_with("dd_") && !n.starts_with("dd_cb"); }
-bool is_fd(const std::string& n) { return n.starts_with("fd_") && !n.starts_with("fd_cb"); }
-bool is_ddcb(const std::string& n) { return n.starts_with("dd_cb"); }
-bool is_fdcb(const std::string& n) { return n.starts_with("fd_cb"); }
+// Runs every file of the group and prints the counts.
+void run_group(const std::string& group) {
+    const std::string folder = test_data_folder("z80");
+    std::vector<std::string> files = test_data_files(folder, vector_suffix);
+    ASSERT_FALSE(files.empty()) << no_test_data(folder, vector_suffix);
+    std::erase_if(files, [&](const std::string& name) { return group_of(name) != group; });
+    ASSERT_FALSE(files.empty()) << "no vector files of the " << group << " group in " << folder;
+    int passed = 0, total = 0, files_passed = 0;
+    for (const std::string& name : files) {
+        file_result r = run_file(folder, name);
+        passed += r.passed;
+        total += r.total;
+        files_passed += r.total > 0 && r.passed == r.total;
+    }
+    std::printf("[z80 vectors] %-6s %4d/%zu files, %6d/%d tests passed\n", group.c_str(), files_passed,
+                files.size(), passed, total);
+    EXPECT_EQ(passed, total);
+    EXPECT_EQ(files_passed, int(files.size()));
+}
 
-TEST(z80_vectors, unprefixed) { run_group("main", is_main); }
-TEST(z80_vectors, cb_group) { run_group("cb", is_cb); }
-TEST(z80_vectors, ed_group) { run_group("ed", is_ed); }
-TEST(z80_vectors, dd_group) { run_group("dd", is_dd); }
-TEST(z80_vectors, fd_group) { run_group("fd", is_fd); }
-TEST(z80_vectors, ddcb_group) { run_group("ddcb", is_ddcb); }
-TEST(z80_vectors, fdcb_group) { run_group("fdcb", is_fdcb); }
+TEST(z80_vectors, unprefixed) { run_group("main"); }
+TEST(z80_vectors, cb_group) { run_group("cb"); }
+TEST(z80_vectors, ed_group) { run_group("ed"); }
+TEST(z80_vectors, dd_group) { run_group("dd"); }
+TEST(z80_vectors, fd_group) { run_group("fd"); }
+TEST(z80_vectors, ddcb_group) { run_group("ddcb"); }
+TEST(z80_vectors, fdcb_group) { run_group("fdcb"); }
 
 } // namespace

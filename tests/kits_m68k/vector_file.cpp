@@ -1,6 +1,6 @@
 #include "tests/kits_m68k/vector_file.h"
 
-#include <zlib.h>
+#include "tests/common/gzip_file.h"
 
 namespace {
 
@@ -79,21 +79,8 @@ bool read_test(cursor& c, vector_test& t) {
 } // namespace
 
 bool read_vector_file(const std::string& path, std::vector<vector_test>& tests, std::string& error) {
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open " + path;
-        return false;
-    }
     std::vector<uint8_t> data;
-    uint8_t chunk[1 << 16];
-    int n;
-    while ((n = gzread(f, chunk, sizeof chunk)) > 0) data.insert(data.end(), chunk, chunk + n);
-    bool read_error = n < 0;
-    gzclose(f);
-    if (read_error) {
-        error = "cannot decompress " + path;
-        return false;
-    }
+    if (!read_gzip_file(path, data, error)) return false;
     cursor c{data};
     if (c.u32() != 0x1A3F5D71 || !c.ok) {
         error = "bad magic in " + path;

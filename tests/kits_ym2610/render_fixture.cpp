@@ -1,8 +1,6 @@
 #include "tests/kits_ym2610/render_fixture.h"
-
+#include "tests/common/gzip_file.h"
 #include "tests/common/test_data.h"
-
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,12 +19,8 @@ std::vector<std::string> scenario_names() {
 
 std::vector<uint8_t> read_gzip(const std::string& path) {
     std::vector<uint8_t> data;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return data;
-    uint8_t buffer[65536];
-    int n;
-    while ((n = gzread(f, buffer, sizeof buffer)) > 0) data.insert(data.end(), buffer, buffer + n);
-    gzclose(f);
+    std::string error;
+    if (!read_gzip_file(path, data, error)) data.clear();
     return data;
 }
 

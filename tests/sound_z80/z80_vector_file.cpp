@@ -1,6 +1,6 @@
 #include "tests/sound_z80/z80_vector_file.h"
 
-#include <zlib.h>
+#include "tests/common/gzip_file.h"
 
 #include <cstdio>
 
@@ -137,21 +137,8 @@ bool decode(const std::vector<uint8_t>& data, std::vector<z80_vector>& tests) {
 } // namespace
 
 bool read_z80_vector_file(const std::string& path, std::vector<z80_vector>& tests, std::string& error) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot open " + path;
-        return false;
-    }
     std::vector<uint8_t> data;
-    uint8_t chunk[1 << 16];
-    int n;
-    while ((n = gzread(file, chunk, sizeof chunk)) > 0) data.insert(data.end(), chunk, chunk + n);
-    bool read_error = n < 0;
-    gzclose(file);
-    if (read_error) {
-        error = "cannot decompress " + path;
-        return false;
-    }
+    if (!read_gzip_file(path, data, error)) return false;
     if (!decode(data, tests)) {
         error = "damaged vector file " + path;
         tests.clear();

@@ -1,4 +1,5 @@
 #include "tests/kits_ym2610/render_fixture.h"
+
 #include "tests/common/gzip_file.h"
 #include "tests/common/test_data.h"
 

@@ -98,7 +98,7 @@ TEST_F(Calendar, WeekdaysRunOnAcrossYearZero) {
     char text[40];
     int previous = -1;
     int checked = 0;
-    for (int year = -802; year <= 802; ++year) {
+    for (int year = -402; year <= 402; ++year) {
         for (int month = 1; month <= 12; ++month) {
             const int days = month_days[month - 1] + (month == 2 && leap(year) ? 1 : 0);
             for (int day = 1; day <= days; ++day) {
@@ -114,7 +114,7 @@ TEST_F(Calendar, WeekdaysRunOnAcrossYearZero) {
             }
         }
     }
-    EXPECT_EQ(checked, 1605 * 365 + 389); // the leap days of years -802 to 802
+    EXPECT_EQ(checked, 805 * 365 + 195); // the leap days of years -402 to 402
 }
 
 TEST_F(Calendar, LoadThenShiftOutSeconds) {

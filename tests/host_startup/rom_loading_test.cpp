@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,6 +68,39 @@ TEST(load_file, refusals_name_the_full_path) {
         load_into(&file, dir.path(), c.name);
         EXPECT_EQ(file.data, nullptr);
         EXPECT_EQ(file.err, c.expected);
+    }
+}
+
+// A FIFO would be waited on and a device read without end; neither is opened
+// for reading. A link to a regular file is one.
+TEST(load_file, only_regular_files_are_read) {
+    scratch_dir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.rom").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.rom"));
+    dir.write("real.rom", pattern_bytes(64, 1));
+    std::filesystem::create_symlink(dir.file("real.rom"), dir.file("link.rom"));
+    const struct {
+        std::string directory;
+        const char* name;
+        std::string expected_err;
+    } cases[] = {
+        {dir.path(), "zero.rom", "error: " + dir.file("zero.rom") + " is not a regular file\n"},
+        {"/dev", "null", "error: /dev/null is not a regular file\n"},
+        {dir.path(), "link.rom", ""},
+        {dir.path(), "fifo.rom", "error: " + dir.file("fifo.rom") + " is not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loaded file;
+        load_into(&file, c.directory, c.name);
+        EXPECT_EQ(file.err, c.expected_err);
+        if (!c.expected_err.empty()) {
+            EXPECT_EQ(file.data, nullptr);
+        } else if (file.data && file.size == 64) {
+            EXPECT_EQ(file.bytes(64), pattern_bytes(64, 1));
+        } else {
+            ADD_FAILURE() << "the linked file was not loaded whole";
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/address_space_limit.h"
 #include "tests/host_startup/scratch_dir.h"
 
 namespace {
@@ -292,6 +293,25 @@ TEST_F(input_script, more_than_256_mb_is_too_large) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected_err);
         EXPECT_EQ(script_item_count, c.items);
     }
+}
+
+// Items that do not fit in memory end the load with an "error: " line, in a
+// child whose address space may grow by only 4 MB: a million items take 12 MB.
+TEST_F(input_script, items_that_do_not_fit_in_memory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
+#endif
+    std::string text;
+    for (int i = 0; i < 1 << 20; ++i) text += "0 a\n";
+    dir_.write_text("many.txt", text);
+    const std::string path = dir_.file("many.txt");
+    const limited_run run = run_with_address_space_room(4 << 20, [&path] {
+        const int result = load_input_script(path.c_str());
+        return result == -1 && script_item_count > 0 && script_item_count < (1u << 20) ? 0 : 1;
+    });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "error: out of memory reading " + path + "\n");
 }
 
 TEST_F(input_script, loading_twice_appends) {

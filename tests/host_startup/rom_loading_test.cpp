@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/address_space_limit.h"
 #include "tests/host_startup/scratch_dir.h"
 
 namespace {
@@ -317,6 +318,48 @@ TEST(load_sprite_roms, failures) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
         EXPECT_EQ(image, nullptr);
         std::free(image);
+    }
+}
+
+// A file or an image that does not fit in memory: an "error: " line and null,
+// in a child whose address space may grow by only 4 MB.
+TEST(rom_memory, files_and_images_that_do_not_fit_fail) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
+#endif
+    constexpr uint32_t mib = 1 << 20;
+    scratch_dir dir;
+    dir.write("big.rom", {});
+    ASSERT_EQ(truncate(dir.file("big.rom").c_str(), 16 * mib), 0);
+    game_descriptor program = program_layout({"big.rom", 0, 0, 16, 0});
+    program.program_rom_size = 16 * mib;
+    game_descriptor sprites{};
+    sprites.sprite_rom_size = 16 * mib;
+    const std::string directory = dir.path();
+    const struct {
+        const char* name;
+        std::function<bool()> load; // true when it failed as it should
+        std::string err;
+    } cases[] = {
+        {"a file",
+         [&directory] {
+             uint64_t size = 0;
+             return load_file(directory.c_str(), "big.rom", &size) == nullptr;
+         },
+         "error: out of memory loading " + dir.file("big.rom") + "\n"},
+        {"the program image",
+         [&directory, &program] { return !load_program_roms(directory.c_str(), &program); },
+         "error: out of memory for the program image\n"},
+        {"the sprite image",
+         [&directory, &sprites] { return !load_sprite_roms(directory.c_str(), &sprites); },
+         "error: out of memory for the sprite image\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const limited_run run = run_with_address_space_room(4 * mib, [&c] { return c.load() ? 0 : 1; });
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, c.err);
     }
 }
 

@@ -127,7 +127,8 @@ bool follow_links(const char* path, std::string* target) {
     return false;
 }
 
-// A file that could not be written before is not replaced now.
+// A file that could not be written before is not replaced now, nor is a
+// directory.
 bool replace_listed_entries(const std::string& target, const address_list& list, size_t* lines) {
     struct stat info;
     if (stat(target.c_str(), &info) != 0) {
@@ -135,7 +136,7 @@ bool replace_listed_entries(const std::string& target, const address_list& list,
         umask(mask);
         return write_entries_by_rename(target.c_str(), 0666 & ~mask, list, lines);
     }
-    return access(target.c_str(), W_OK) == 0 &&
+    return S_ISREG(info.st_mode) && access(target.c_str(), W_OK) == 0 &&
            write_entries_by_rename(target.c_str(), info.st_mode & 07777, list, lines);
 }
 
@@ -171,7 +172,7 @@ int write_missed_entries(const char* path) {
         return -1;
     }
     struct stat info;
-    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         std::fprintf(stderr, "warning: %s is not a regular file; the missed-entry list was not written\n",
                      path);
         return -1;

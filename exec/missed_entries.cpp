@@ -1,10 +1,14 @@
 // The entry points at which the interpreter had to take over in the code
 // areas, merged into a text file for the translator's next run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 #include "exec/dispatch.h"
 #include "exec/run_statistics.h"
@@ -43,14 +47,15 @@ bool list_append(address_list& list, uint32_t value) {
 }
 
 // Lines that do not begin with a number are skipped; a line longer than 63
-// characters is read in 63-character pieces. Only a regular file holds a list:
-// a device such as /dev/full would be read without end.
+// characters is read in 63-character pieces. Opened without waiting, so that
+// a FIFO put in the file's place meanwhile is not waited on.
 bool read_listed_entries(const char* path, address_list& list) {
-    FILE* file = std::fopen(path, "r");
-    if (!file) return true;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+    FILE* file = (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ? fdopen(fd, "r") : nullptr;
+    if (!file) {
+        close(fd);
         return true;
     }
     char line[64];
@@ -73,14 +78,6 @@ bool write_sorted_entries(FILE* file, const address_list& list, size_t* lines) {
         *lines += 1;
     }
     return std::fflush(file) == 0 && !std::ferror(file);
-}
-
-// A device or a pipe is written as it stands; there is nothing to replace.
-bool write_entries_in_place(const char* path, const address_list& list, size_t* lines) {
-    FILE* file = std::fopen(path, "w");
-    if (!file) return false;
-    const bool written = write_sorted_entries(file, list, lines);
-    return std::fclose(file) == 0 && written;
 }
 
 // A new file beside the old one takes its place only once it is wholly
@@ -106,25 +103,41 @@ bool write_entries_by_rename(const char* target, mode_t mode, const address_list
     return written;
 }
 
-// Writes through a symbolic link to the file it names. A file that could not
-// be written before is not replaced now.
-bool replace_listed_entries(const char* path, const address_list& list, size_t* lines) {
-    char* resolved = realpath(path, nullptr);
-    const char* target = resolved ? resolved : path;
+// The file that a chain of symbolic links names, whether or not it exists,
+// so that a dangling link is written through rather than replaced; false for
+// a chain that does not end.
+bool follow_links(const char* path, std::string* target) {
+    constexpr int max_links = 40; // as the system's own limit
+    std::string current = path;
+    for (int links = 0; links < max_links; ++links) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *target = current;
+            return true;
+        }
+        char named[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), named, sizeof named);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof named) return false;
+        // A relative link is read from the link's own directory.
+        const size_t slash = current.rfind('/');
+        const std::string directory =
+            (named[0] == '/' || slash == std::string::npos) ? std::string() : current.substr(0, slash + 1);
+        current = directory + std::string(named, static_cast<size_t>(length));
+    }
+    return false;
+}
+
+// A file that could not be written before is not replaced now, nor is a
+// directory.
+bool replace_listed_entries(const std::string& target, const address_list& list, size_t* lines) {
     struct stat info;
-    bool written;
-    if (stat(target, &info) != 0) {
+    if (stat(target.c_str(), &info) != 0) {
         const mode_t mask = umask(0);
         umask(mask);
-        written = write_entries_by_rename(target, 0666 & ~mask, list, lines);
-    } else if (!S_ISREG(info.st_mode)) {
-        written = write_entries_in_place(target, list, lines);
-    } else {
-        written =
-            access(target, W_OK) == 0 && write_entries_by_rename(target, info.st_mode & 07777, list, lines);
+        return write_entries_by_rename(target.c_str(), 0666 & ~mask, list, lines);
     }
-    std::free(resolved);
-    return written;
+    return S_ISREG(info.st_mode) && access(target.c_str(), W_OK) == 0 &&
+           write_entries_by_rename(target.c_str(), info.st_mode & 07777, list, lines);
 }
 
 } // namespace
@@ -149,16 +162,29 @@ int compare_u32(const void* a, const void* b) {
 }
 
 // When the values cannot be held in memory or the file cannot be written, the
-// file is left as it was and a warning names it; the run goes on.
+// file is left as it was and a warning names it; the run goes on. A FIFO or a
+// device is left alone: there is no list in it to merge, and writing could wait
+// for ever.
 int write_missed_entries(const char* path) {
+    std::string target;
+    if (!follow_links(path, &target)) {
+        std::fprintf(stderr, "warning: cannot write the missed-entry list %s\n", path);
+        return -1;
+    }
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "warning: %s is not a regular file; the missed-entry list was not written\n",
+                     path);
+        return -1;
+    }
     address_list list{nullptr, 0, static_cast<size_t>(missed_entry_count) + 4096};
     list.values = static_cast<uint32_t*>(std::malloc(list.room * sizeof(uint32_t)));
-    bool ok = list.values != nullptr && read_listed_entries(path, list);
+    bool ok = list.values != nullptr && read_listed_entries(target.c_str(), list);
     for (uint64_t i = 0; ok && i < missed_entry_count; ++i) ok = list_append(list, missed_entries[i]);
     size_t lines = 0;
     if (ok) {
         std::qsort(list.values, list.count, sizeof(uint32_t), compare_u32);
-        ok = replace_listed_entries(path, list, &lines);
+        ok = replace_listed_entries(target, list, &lines);
     }
     std::free(list.values);
     if (!ok) {

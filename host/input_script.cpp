@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 script_item* script_items = nullptr;
 uint64_t script_item_count = 0;
 
@@ -147,6 +149,68 @@ const char* apply_button_word(char* word, input_state* input) {
     return nullptr;
 }
 
+// A pipe or a device may be endless: past this the script is refused.
+constexpr uint64_t max_script_bytes = uint64_t{256} << 20;
+// A line longer than this arrives in pieces, each counted as a line.
+constexpr size_t piece_chars = 255;
+
+// The script's bytes with a count of how many were read.
+struct script_source {
+    FILE* file = nullptr;
+    uint64_t bytes_read = 0;
+    size_t length = 0;
+    size_t position = 0;
+    unsigned char buffer[16384];
+
+    int next() {
+        if (position == length) {
+            length = std::fread(buffer, 1, sizeof buffer, file);
+            position = 0;
+            bytes_read += length;
+            if (length == 0) return EOF;
+        }
+        return buffer[position++];
+    }
+    // The byte after a carriage return, kept unless it is a line feed.
+    void skip_line_feed() {
+        const int after = next();
+        if (after != EOF && after != '\n') --position;
+    }
+};
+
+// fread fills the buffer to the end of the file or 16 KB, so a byte-order
+// mark at the start is whole in it.
+void skip_byte_order_mark(script_source& source) {
+    if (source.next() == EOF) return;
+    const unsigned char* b = source.buffer;
+    if (source.length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        source.position = 3;
+    else
+        source.position = 0;
+}
+
+// The next piece without its line end: up to 255 characters, ended early by
+// LF, CR or CR LF. A line end right after a full piece is a piece of its own.
+// False at the end of the input.
+bool read_piece(script_source& source, char* piece) {
+    size_t length = 0;
+    while (length < piece_chars) {
+        const int c = source.next();
+        if (c == EOF) {
+            if (length == 0) return false;
+            break;
+        }
+        if (c == '\n') break;
+        if (c == '\r') {
+            source.skip_line_feed();
+            break;
+        }
+        piece[length++] = static_cast<char>(c);
+    }
+    piece[length] = '\0';
+    return true;
+}
+
 bool append_item(const script_item& item) {
     auto* grown =
         static_cast<script_item*>(std::realloc(script_items, (script_item_count + 1) * sizeof item));
@@ -164,10 +228,17 @@ int load_input_script(const char* path) {
         std::fprintf(stderr, "error: cannot open %s\n", path);
         return -1;
     }
-    char line[256];
+    // A regular file too large is refused before it is read.
+    struct stat info {};
+    const bool too_large_file = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+                                static_cast<uint64_t>(info.st_size) > max_script_bytes;
+    script_source source;
+    source.file = file;
+    skip_byte_order_mark(source);
+    char line[piece_chars + 1];
     int line_number = 0;
-    // A line longer than the buffer arrives in pieces; each piece counts as a line.
-    while (std::fgets(line, sizeof line, file)) {
+    while (!too_large_file && read_piece(source, line)) {
+        if (source.bytes_read > max_script_bytes) break;
         ++line_number;
         if (char* comment = std::strchr(line, '#')) *comment = '\0';
         int64_t first = 0;
@@ -192,6 +263,10 @@ int load_input_script(const char* path) {
     // fopen accepts a directory and the first read fails; that is no empty script.
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (too_large_file || source.bytes_read > max_script_bytes) {
+        std::fprintf(stderr, "error: %s is too large\n", path);
+        return -1;
+    }
     if (failed) {
         std::fprintf(stderr, "error: cannot read %s\n", path);
         return -1;

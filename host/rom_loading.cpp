@@ -1,6 +1,8 @@
 #include "host/rom_loading.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,20 +14,35 @@ namespace {
 // Sizes are signed 32-bit counts downstream, so a file must stay under 2 GiB.
 constexpr int64_t max_file_size = int64_t{1} << 31;
 
+// Opened without waiting for a writer, so that a FIFO is refused rather than
+// waited on; null after an "error: " line naming the path.
+FILE* open_regular_file(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    // A directory opens; reading it would fail later with a bogus size.
+    if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (fd >= 0) close(fd);
+        std::fprintf(stderr, "error: cannot open %s\n", path);
+        return nullptr;
+    }
+    // A FIFO or a device has no size to read and may never end.
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        std::fprintf(stderr, "error: %s is not a regular file\n", path);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        std::fprintf(stderr, "error: out of memory loading %s\n", path);
+    }
+    return file;
+}
+
 // Fails (null) after an "error: " line naming the path.
 uint8_t* read_whole_file(const char* path, uint64_t* out_size) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        std::fprintf(stderr, "error: cannot open %s\n", path);
-        return nullptr;
-    }
-    // fopen accepts a directory; reading it would fail later with a bogus size.
-    struct stat info {};
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        std::fprintf(stderr, "error: cannot open %s\n", path);
-        return nullptr;
-    }
+    FILE* file = open_regular_file(path);
+    if (!file) return nullptr;
     int64_t size = -1;
     if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
     if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {

@@ -35,7 +35,9 @@ void free_rom_set(rom_set* set) {
 int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_file,
                  const game_descriptor* descriptor, rom_set* out) {
     rom_set set{};
-    // Every load is attempted first, so that one run names every missing file.
+    // Every load is attempted before any is checked. The program image and the
+    // sprite pairs stop at their first missing file; the other files each
+    // name theirs.
     set.program = load_program_roms(rom_path, descriptor);
     set.system_rom = load_file(bios_path, bios_file, &set.system_rom_size);
     set.system_text = load_file(bios_path, "vttext.rom", &set.system_text_size);
@@ -51,15 +53,14 @@ int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_f
         free_rom_set(&set);
         return -1;
     }
-    if (set.system_rom_size < system_rom_size) {
-        std::fprintf(stderr, "error: %s is not a 128 KB system ROM\n", bios_file);
-        free_rom_set(&set);
-        return -1;
-    }
-    if (!big_enough(set.system_text_size, system_text_min, bios_path, "vttext.rom") ||
-        !big_enough(set.system_sound_size, system_sound_min, bios_path, "vtsnd.rom") ||
-        !big_enough(set.zoom_size, zoom_min, bios_path, "vtzoom.rom") ||
-        !big_enough(set.sound_program_size, 1, rom_path, descriptor->sound_program_rom)) {
+    // Every file too small is named, in the order of the loads.
+    bool sizes_ok = set.system_rom_size >= system_rom_size;
+    if (!sizes_ok) std::fprintf(stderr, "error: %s is not a 128 KB system ROM\n", bios_file);
+    sizes_ok = big_enough(set.system_text_size, system_text_min, bios_path, "vttext.rom") && sizes_ok;
+    sizes_ok = big_enough(set.system_sound_size, system_sound_min, bios_path, "vtsnd.rom") && sizes_ok;
+    sizes_ok = big_enough(set.zoom_size, zoom_min, bios_path, "vtzoom.rom") && sizes_ok;
+    sizes_ok = big_enough(set.sound_program_size, 1, rom_path, descriptor->sound_program_rom) && sizes_ok;
+    if (!sizes_ok) {
         free_rom_set(&set);
         return -1;
     }

@@ -31,17 +31,20 @@ stereo_frame audio_frame[audio_frames_per_pull];
 // The loaded images live until the process ends.
 rom_set roms;
 
-// Everything but the ROM loading, in start-up order; -1 when the host cannot open.
+// Everything but the ROM loading, in start-up order; -1 when the tiles do not
+// fit in memory or the host cannot open.
 int start_machine(const options& opts, const game_descriptor* descriptor, const native_entry* entries,
                   uint64_t entry_count, bool interpreter_only_mode) {
     cart_memory_config config{roms.program, descriptor->program_rom_size, roms.system_rom, 1};
     if (memory_map_check_config(config) != 0) return -1;
     memory_map_init(config);
     io_init(1);
-    video_init(roms.sprites, descriptor->sprite_rom_size, roms.fix, roms.fix_size, roms.system_text,
-               roms.zoom, static_cast<int32_t>(descriptor->fix_bank_type));
+    const int tiles =
+        video_init(roms.sprites, descriptor->sprite_rom_size, roms.fix, roms.fix_size, roms.system_text,
+                   roms.zoom, static_cast<int32_t>(descriptor->fix_bank_type));
     std::free(roms.sprites); // converted; the tiles live on
     roms.sprites = nullptr;
+    if (tiles != 0) return -1;
     audio_init(roms.sound_program, roms.sound_program_size, roms.system_sound, roms.samples,
                roms.sample_sizes, roms.sample_count);
     exec_init(entries, entry_count, interpreter_only_mode ? 1 : 0);

@@ -34,13 +34,28 @@ uint64_t pack_time(int year, int month, int day, int weekday, int hour, int minu
            bcd(year_in_century(year)) << 40;
 }
 
+// Rounds toward minus infinity: leap days before year 1 are counted like
+// those after it, so the weekdays run on without a seam at year 0.
+int64_t floor_div(int64_t value, int64_t divisor) {
+    const int64_t quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
 // Sunday = 0. In 64 bits: for years near the ends of int the sum, and the
 // year before January and February of the smallest, do not fit an int.
 int weekday_of(int year, int month, int day) {
     const int64_t y = month < 3 ? int64_t{year} - 1 : year;
-    const int64_t sum = y + y / 4 - y / 100 + y / 400 + weekday_month_offsets[month - 1] + day;
+    const int64_t sum =
+        y + floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400) + weekday_month_offsets[month - 1] + day;
     // Floor modulo keeps the weekday in 0-6 for years before 1 too.
     return static_cast<int>((sum % 7 + 7) % 7);
+}
+
+// An hour, minute or second out of range would put non-BCD bytes on the
+// game's clock; such a value is refused like a bad date.
+bool fixed_time_in_range(int month, int day, int hour, int minute, int second) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour <= 23 && minute >= 0 &&
+           minute <= 59 && second >= 0 && second <= 59;
 }
 
 void run_command() {
@@ -104,7 +119,7 @@ uint64_t rtc_read_clock() {
         int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
         const int fields =
             std::sscanf(fixed, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
-        if (fields >= 3 && month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+        if (fields >= 3 && fixed_time_in_range(month, day, hour, minute, second)) {
             return pack_time(year, month, day, weekday_of(year, month, day), hour, minute, second);
         }
     }

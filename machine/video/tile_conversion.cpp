@@ -2,6 +2,8 @@
 // index a byte, the fix-layer source switch and the zoom table copy.
 #include <array>
 #include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,10 +66,12 @@ bool sprite_source_blank(const uint8_t* src) {
 }
 
 // Zeroed, so that blank tiles need no writing: the pages behind an empty
-// stretch of a large sprite image are then never touched.
-void* allocate_tiles(uint64_t bytes) {
-    // A zero-sized buffer still gets a distinct pointer so that it can be freed.
-    return std::calloc(bytes ? bytes : 1, 1);
+// stretch of a large sprite image are then never touched. Null when the
+// count of tiles does not fit in memory; calloc checks the product.
+uint8_t* allocate_tiles(uint64_t count, uint64_t tile_bytes) {
+    if (count > SIZE_MAX) return nullptr;
+    // No tiles still get a distinct pointer so that it can be freed.
+    return static_cast<uint8_t*>(std::calloc(count ? static_cast<size_t>(count) : 1, tile_bytes));
 }
 
 // A large sprite set is read at random, a tile row per sprite and line: on
@@ -80,13 +84,21 @@ void prefer_huge_pages(void* buffer, uint64_t bytes) {
     if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+// Tiles that do not fit: none are kept and the start-up ends.
+int out_of_memory(const char* what) {
+    std::fprintf(stderr, "error: out of memory converting %s\n", what);
+    video_free();
+    return -1;
+}
+
 } // namespace
 
 void set_fix_source(int32_t on) { fix_from_system_rom = on; }
 
 uint8_t* convert_fix_tiles(const uint8_t* data, uint64_t size) {
     uint64_t count = size / fix_source_bytes;
-    auto* out = static_cast<uint8_t*>(allocate_tiles(count * fix_tile_bytes));
+    uint8_t* out = allocate_tiles(count, fix_tile_bytes);
+    if (!out) return nullptr;
     // Two pixels a byte, low nibble left; each row takes one byte of each
     // of the four 8-byte columns of the source tile.
     static constexpr int pair_source[4] = {16, 24, 0, 8};
@@ -104,10 +116,15 @@ uint8_t* convert_fix_tiles(const uint8_t* data, uint64_t size) {
     return out;
 }
 
-void convert_sprite_tiles(const uint8_t* data, uint64_t size) {
+int convert_sprite_tiles(const uint8_t* data, uint64_t size) {
     uint64_t count = size / sprite_source_bytes;
     std::free(sprite_pixels);
-    sprite_pixels = static_cast<uint8_t*>(allocate_tiles(count * sprite_tile_bytes));
+    sprite_pixels = allocate_tiles(count, sprite_tile_bytes);
+    if (!sprite_pixels) {
+        sprite_tile_count = 0;
+        sprite_tile_mask = 0;
+        return -1;
+    }
     prefer_huge_pages(sprite_pixels, count * sprite_tile_bytes);
     for (uint64_t t = 0; t < count; ++t) {
         const uint8_t* src = data + t * sprite_source_bytes;
@@ -123,14 +140,17 @@ void convert_sprite_tiles(const uint8_t* data, uint64_t size) {
     uint64_t mask_span = 1;
     while (mask_span < count) mask_span *= 2;
     sprite_tile_mask = static_cast<uint32_t>(mask_span - 1);
+    return 0;
 }
 
-void video_init(const uint8_t* sprite_image, uint64_t sprite_size, const uint8_t* fix_rom, uint64_t fix_size,
-                const uint8_t* system_text, const uint8_t* zoom, int32_t bank_type) {
-    convert_sprite_tiles(sprite_image, sprite_size);
+int video_init(const uint8_t* sprite_image, uint64_t sprite_size, const uint8_t* fix_rom, uint64_t fix_size,
+               const uint8_t* system_text, const uint8_t* zoom, int32_t bank_type) {
+    if (convert_sprite_tiles(sprite_image, sprite_size) != 0) return out_of_memory("the sprite tiles");
     fix_pixels_cart = convert_fix_tiles(fix_rom, fix_size);
-    fix_tile_count = fix_size / fix_source_bytes;
+    if (!fix_pixels_cart) return out_of_memory("the fix tiles");
     fix_pixels_system = convert_fix_tiles(system_text, system_fix_rom_bytes);
+    if (!fix_pixels_system) return out_of_memory("the system fix tiles");
+    fix_tile_count = fix_size / fix_source_bytes;
     fix_bank_type = bank_type;
     fix_banking = (bank_type != 0 && fix_size > system_fix_rom_bytes) ? 1 : 0;
     std::memcpy(zoom_table, zoom, sizeof zoom_table);
@@ -138,6 +158,7 @@ void video_init(const uint8_t* sprite_image, uint64_t sprite_size, const uint8_t
     uint32_t word_zero_color = palette_color_to_argb(0);
     for (auto& bank : palette_bgra)
         for (uint32_t& color : bank) color = word_zero_color;
+    return 0;
 }
 
 void video_free() {

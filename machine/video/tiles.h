@@ -17,10 +17,13 @@ extern uint8_t zoom_table[65536];
 
 void set_fix_source(int32_t on);
 // The tile buffers are allocated with std::malloc and released with std::free.
+// Null when the tiles do not fit in memory.
 uint8_t* convert_fix_tiles(const uint8_t* data, uint64_t size);
-void convert_sprite_tiles(const uint8_t* data, uint64_t size);
+// 0, or -1 when the tiles do not fit in memory (no sprite tiles then).
+int convert_sprite_tiles(const uint8_t* data, uint64_t size);
 // system_text holds at least 131,072 bytes and zoom at least 65,536 (checked
-// by start-up).
-void video_init(const uint8_t* sprite_image, uint64_t sprite_size, const uint8_t* fix_rom, uint64_t fix_size,
-                const uint8_t* system_text, const uint8_t* zoom, int32_t bank_type);
+// by start-up). 0, or -1 after an "error: out of memory ..." line, with no
+// tile buffer left.
+int video_init(const uint8_t* sprite_image, uint64_t sprite_size, const uint8_t* fix_rom, uint64_t fix_size,
+               const uint8_t* system_text, const uint8_t* zoom, int32_t bank_type);
 void video_free();

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "fake_kit_fixture.h"
 #include "tests/common/file_size_limit.h"
@@ -113,17 +115,80 @@ TEST_F(missed_entry_file, a_read_only_file_is_not_replaced) {
     EXPECT_EQ(read_text(path), "000700\n");
 }
 
-// A device is written as it stands and never replaced by a file.
-TEST_F(missed_entry_file, devices_are_written_in_place) {
+// A symbolic link whose file does not exist yet is written through too: the
+// file it names is created and the link stays. A chain that cannot end in a
+// file is refused and left as it was.
+TEST_F(missed_entry_file, a_dangling_link_creates_the_file_it_names) {
     record_missed_entry(0x000800);
-    std::string err;
-    EXPECT_EQ(write_quietly("/dev/null", &err), 0);
-    EXPECT_EQ(err, "[exec] 1 new entry points; /dev/null now lists 1\n");
-    EXPECT_EQ(write_quietly("/dev/full", &err), -1);
-    EXPECT_EQ(err, "warning: cannot write the missed-entry list /dev/full\n");
-    struct stat info {};
-    ASSERT_EQ(stat("/dev/null", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    fs::create_directory(dir + "/sub");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it names
+        std::string written;                                    // empty: nothing may be written
+    } cases[] = {
+        {"relative", {{"link.txt", "new.txt"}}, "new.txt"},
+        {"absolute", {{"link.txt", dir + "/new.txt"}}, "new.txt"},
+        {"relative from another directory", {{"link.txt", "sub/new.txt"}}, "sub/new.txt"},
+        {"relative inside its own directory", {{"sub/link.txt", "new.txt"}}, "sub/new.txt"},
+        {"chain of two", {{"link.txt", "sub/middle.txt"}, {"sub/middle.txt", "../new.txt"}}, "new.txt"},
+        {"into a missing directory", {{"link.txt", "nodir/new.txt"}}, ""},
+        {"loop", {{"link.txt", "other.txt"}, {"other.txt", "link.txt"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [link, named] : c.links) fs::create_symlink(named, dir + "/" + link);
+        std::string err;
+        const int result = write_quietly(dir + "/" + c.links[0].first, &err);
+        for (const auto& [link, named] : c.links) {
+            if (fs::is_symlink(dir + "/" + link))
+                EXPECT_EQ(fs::read_symlink(dir + "/" + link).string(), named);
+            else
+                ADD_FAILURE() << link << " was replaced";
+        }
+        if (c.written.empty()) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(err,
+                      "warning: cannot write the missed-entry list " + dir + "/" + c.links[0].first + "\n");
+        } else {
+            EXPECT_EQ(result, 0) << err;
+            EXPECT_EQ(read_text(dir + "/" + c.written), "000800\n");
+        }
+        for (const auto& [link, named] : c.links) fs::remove(dir + "/" + link);
+        fs::remove(dir + "/new.txt");
+        fs::remove(dir + "/sub/new.txt");
+        // Nothing else is left: no half-written file beside any of them.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::is_empty(dir + "/sub"));
+    }
+}
+
+// A FIFO would be waited on and a device has no list to merge: both are left
+// alone, never replaced by a file, and the warning says why.
+TEST_F(missed_entry_file, fifos_and_devices_are_left_alone) {
+    record_missed_entry(0x000800);
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir + "/null-link";
+    fs::create_symlink("/dev/null", link);
+    const struct {
+        std::string path;
+        fs::file_type type;
+    } cases[] = {
+        {"/dev/null", fs::file_type::character},
+        {"/dev/full", fs::file_type::character},
+        {link, fs::file_type::character},
+        {fifo, fs::file_type::fifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string err;
+        EXPECT_EQ(write_quietly(c.path, &err), -1);
+        EXPECT_EQ(err,
+                  "warning: " + c.path + " is not a regular file; the missed-entry list was not written\n");
+        EXPECT_EQ(fs::status(c.path).type(), c.type);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 } // namespace

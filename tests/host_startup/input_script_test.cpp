@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/common/address_space_limit.h"
 #include "tests/host_startup/scratch_dir.h"
 
 namespace {
@@ -144,6 +147,39 @@ TEST_F(input_script, line_forms) {
     }
 }
 
+// A byte-order mark is skipped only at the very start; LF, CR and CR LF each
+// end one line.
+TEST_F(input_script, byte_order_mark_and_line_ends) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string piece_254 = "1 up" + std::string(250, ' ');
+    const std::vector<script_case> cases = {
+        {"mark before the first item", bom + "1 up\n2 down\n", {{1, 6, p1(0x01)}, {2, 7, p1(0x02)}}},
+        {"mark alone", bom, {}},
+        {"mark before a range", bom + "3-4 coin", {{3, 4, byte_at(6)}}},
+        {"mark inside the file is text", "1 up\n" + bom + "2 down\n", {{1, 6, p1(0x01)}}},
+        {"half a mark is text", "\xEF\xBB" + std::string("1 up\n2 a\n"), {{2, 7, p1(0x10)}}},
+        {"lone carriage returns",
+         "1 up\r2 down\r3-3 a\r",
+         {{1, 6, p1(0x01)}, {2, 7, p1(0x02)}, {3, 3, p1(0x10)}}},
+        {"mixed line ends",
+         "1 up\r\n2 down\r3 a\n4 b",
+         {{1, 6, p1(0x01)}, {2, 7, p1(0x02)}, {3, 8, p1(0x10)}, {4, 9, p1(0x20)}}},
+        {"mark and carriage returns", bom + "5 c\r6 d\r", {{5, 10, p1(0x40)}, {6, 11, p1(0x80)}}},
+        {"carriage return ends a comment", "# note\r7 start\r", {{7, 12, byte_at(2)}}},
+        {"254 characters and CR LF fit one piece",
+         piece_254 + "\r\n2 down\r\n",
+         {{1, 6, p1(0x01)}, {2, 7, p1(0x02)}}},
+    };
+    for (const script_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget_items();
+        std::string err;
+        EXPECT_EQ(load_text(c.text, &err), 0);
+        EXPECT_EQ(err, "");
+        expect_items(c.items);
+    }
+}
+
 struct refused_case {
     const char* name;
     std::string text;
@@ -160,6 +196,8 @@ TEST_F(input_script, unknown_buttons_name_the_line) {
     // A line of exactly 255 characters fills a piece; its line end is a second, empty one.
     const std::string line_of_255 = "1 up" + std::string(251, ' ') + "\n2 Start\n";
     const std::string line_of_254 = "1 up" + std::string(250, ' ') + "\n2 Start\n";
+    const std::string line_of_255_crlf = "1 up" + std::string(251, ' ') + "\r\n2 Start\r\n";
+    const std::string line_of_254_crlf = "1 up" + std::string(250, ' ') + "\r\n2 Start\r\n";
     const std::vector<refused_case> cases = {
         {"range without a word", "100-200\n", "PATH:1: unknown button '-200'\n", 0},
         {"case-sensitive", "1 up\n2 Start\n", "PATH:2: unknown button 'Start'\n", 1},
@@ -170,6 +208,17 @@ TEST_F(input_script, unknown_buttons_name_the_line) {
         {"long line read in pieces", long_line, "PATH:2: unknown button 'bogus'\n", 0},
         {"line of 255 characters counts twice", line_of_255, "PATH:3: unknown button 'Start'\n", 1},
         {"line of 254 characters counts once", line_of_254, "PATH:2: unknown button 'Start'\n", 1},
+        // Line numbers follow every kind of line end, after a byte-order mark too.
+        {"counted after a byte-order mark",
+         "\xEF\xBB\xBF"
+         "1 Up\n",
+         "PATH:1: unknown button 'Up'\n", 0},
+        {"counted by lone carriage returns", "1 up\r\r2 down\r3 Start\r", "PATH:4: unknown button 'Start'\n",
+         2},
+        {"CR CR LF is two line ends", "1 up\r\r\n2 Start\n", "PATH:3: unknown button 'Start'\n", 1},
+        {"CR LF after 255 characters is a piece of its own", line_of_255_crlf,
+         "PATH:3: unknown button 'Start'\n", 1},
+        {"CR LF after 254 characters is not", line_of_254_crlf, "PATH:2: unknown button 'Start'\n", 1},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +247,71 @@ TEST_F(input_script, unreadable_files) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected_err);
         EXPECT_EQ(script_item_count, 0u);
     }
+}
+
+// A pipe is read like a file.
+TEST_F(input_script, a_pipe_is_read_to_its_end) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string text = "1 up\r\n2-3 coin\n";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    const std::string path = "/dev/fd/" + std::to_string(ends[0]);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_input_script(path.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    close(ends[0]);
+    expect_items({{1, 6, p1(0x01)}, {2, 3, byte_at(6)}});
+}
+
+// Past 256 MB a script is refused: a regular file before it is read, an
+// endless device once that much has come.
+TEST_F(input_script, more_than_256_mb_is_too_large) {
+    constexpr off_t limit = off_t{256} << 20;
+    const std::string at_limit = dir_.file("at_limit.txt");
+    const std::string past_limit = dir_.file("past_limit.txt");
+    // Sparse files of NUL bytes; the one at the limit is read whole.
+    dir_.write_text("at_limit.txt", "1 up\n");
+    ASSERT_EQ(truncate(at_limit.c_str(), limit), 0);
+    dir_.write_text("past_limit.txt", "1 up\n");
+    ASSERT_EQ(truncate(past_limit.c_str(), limit + 1), 0);
+    const struct {
+        std::string path;
+        int result;
+        std::string expected_err;
+        uint64_t items;
+    } cases[] = {
+        {at_limit, 0, "", 1},
+        {past_limit, -1, "error: " + past_limit + " is too large\n", 0},
+        {"/dev/zero", -1, "error: /dev/zero is too large\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        forget_items();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load_input_script(c.path.c_str()), c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected_err);
+        EXPECT_EQ(script_item_count, c.items);
+    }
+}
+
+// Items that do not fit in memory end the load with an "error: " line, in a
+// child whose address space may grow by only 4 MB: a million items take 12 MB.
+TEST_F(input_script, items_that_do_not_fit_in_memory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
+#endif
+    std::string text;
+    for (int i = 0; i < 1 << 20; ++i) text += "0 a\n";
+    dir_.write_text("many.txt", text);
+    const std::string path = dir_.file("many.txt");
+    const limited_run run = run_with_address_space_room(4 << 20, [&path] {
+        const int result = load_input_script(path.c_str());
+        return result == -1 && script_item_count > 0 && script_item_count < (1u << 20) ? 0 : 1;
+    });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "error: out of memory reading " + path + "\n");
 }
 
 TEST_F(input_script, loading_twice_appends) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/address_space_limit.h"
 #include "tests/host_startup/scratch_dir.h"
 
 namespace {
@@ -67,6 +69,39 @@ TEST(load_file, refusals_name_the_full_path) {
         load_into(&file, dir.path(), c.name);
         EXPECT_EQ(file.data, nullptr);
         EXPECT_EQ(file.err, c.expected);
+    }
+}
+
+// A FIFO would be waited on and a device read without end; neither is opened
+// for reading. A link to a regular file is one.
+TEST(load_file, only_regular_files_are_read) {
+    scratch_dir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.rom").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.rom"));
+    dir.write("real.rom", pattern_bytes(64, 1));
+    std::filesystem::create_symlink(dir.file("real.rom"), dir.file("link.rom"));
+    const struct {
+        std::string directory;
+        const char* name;
+        std::string expected_err;
+    } cases[] = {
+        {dir.path(), "zero.rom", "error: " + dir.file("zero.rom") + " is not a regular file\n"},
+        {"/dev", "null", "error: /dev/null is not a regular file\n"},
+        {dir.path(), "link.rom", ""},
+        {dir.path(), "fifo.rom", "error: " + dir.file("fifo.rom") + " is not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loaded file;
+        load_into(&file, c.directory, c.name);
+        EXPECT_EQ(file.err, c.expected_err);
+        if (!c.expected_err.empty()) {
+            EXPECT_EQ(file.data, nullptr);
+        } else if (file.data && file.size == 64) {
+            EXPECT_EQ(file.bytes(64), pattern_bytes(64, 1));
+        } else {
+            ADD_FAILURE() << "the linked file was not loaded whole";
+        }
     }
 }
 
@@ -283,6 +318,48 @@ TEST(load_sprite_roms, failures) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
         EXPECT_EQ(image, nullptr);
         std::free(image);
+    }
+}
+
+// A file or an image that does not fit in memory: an "error: " line and null,
+// in a child whose address space may grow by only 4 MB.
+TEST(rom_memory, files_and_images_that_do_not_fit_fail) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
+#endif
+    constexpr uint32_t mib = 1 << 20;
+    scratch_dir dir;
+    dir.write("big.rom", {});
+    ASSERT_EQ(truncate(dir.file("big.rom").c_str(), 16 * mib), 0);
+    game_descriptor program = program_layout({"big.rom", 0, 0, 16, 0});
+    program.program_rom_size = 16 * mib;
+    game_descriptor sprites{};
+    sprites.sprite_rom_size = 16 * mib;
+    const std::string directory = dir.path();
+    const struct {
+        const char* name;
+        std::function<bool()> load; // true when it failed as it should
+        std::string err;
+    } cases[] = {
+        {"a file",
+         [&directory] {
+             uint64_t size = 0;
+             return load_file(directory.c_str(), "big.rom", &size) == nullptr;
+         },
+         "error: out of memory loading " + dir.file("big.rom") + "\n"},
+        {"the program image",
+         [&directory, &program] { return !load_program_roms(directory.c_str(), &program); },
+         "error: out of memory for the program image\n"},
+        {"the sprite image",
+         [&directory, &sprites] { return !load_sprite_roms(directory.c_str(), &sprites); },
+         "error: out of memory for the sprite image\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const limited_run run = run_with_address_space_room(4 * mib, [&c] { return c.load() ? 0 : 1; });
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, c.err);
     }
 }
 

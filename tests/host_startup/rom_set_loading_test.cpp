@@ -164,6 +164,25 @@ TEST(load_rom_set, refusals_and_their_messages) {
         {"system sound short", resize("sys/vtsnd.rom", 0x1FFFF), "error: DIR/sys/vtsnd.rom is too small\n"},
         {"zoom short", resize("sys/vtzoom.rom", 0xFFFF), "error: DIR/sys/vtzoom.rom is too small\n"},
         {"sound program empty", resize("game/m1.rom", 0), "error: DIR/game/m1.rom is too small\n"},
+        {"system text and zoom short",
+         [](const scratch_dir& dir) {
+             dir.write("sys/vttext.rom", pattern_bytes(0x1FFFF, 1));
+             dir.write("sys/vtzoom.rom", pattern_bytes(0xFFFF, 1));
+         },
+         "error: DIR/sys/vttext.rom is too small\nerror: DIR/sys/vtzoom.rom is too small\n"},
+        {"every size check fails",
+         [](const scratch_dir& dir) {
+             dir.write("sys/custom.rom", pattern_bytes(0x1FFFF, 1));
+             dir.write("sys/vttext.rom", {});
+             dir.write("sys/vtsnd.rom", pattern_bytes(0x1FFFF, 1));
+             dir.write("sys/vtzoom.rom", pattern_bytes(0xFFFF, 1));
+             dir.write("game/m1.rom", {});
+         },
+         "error: custom.rom is not a 128 KB system ROM\n"
+         "error: DIR/sys/vttext.rom is too small\n"
+         "error: DIR/sys/vtsnd.rom is too small\n"
+         "error: DIR/sys/vtzoom.rom is too small\n"
+         "error: DIR/game/m1.rom is too small\n"},
         {"second sample missing", remove("game/v2.rom"), "error: cannot open DIR/game/v2.rom\n"},
         {"first sample missing", remove("game/v1.rom"), "error: cannot open DIR/game/v1.rom\n"},
     };

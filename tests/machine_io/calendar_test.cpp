@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -47,12 +48,13 @@ TEST_F(Calendar, FixedTimeFromEnvironment) {
         {"2147483647-1-1", 0x471201000000ull},
         {"2147483647-2-28", 0x472428000000ull},
         {"2147483647-12-31", 0x47C231000000ull},
-        {"-2147483648-1-1", 0x521301000000ull}, // the year before it is no int
-        {"-2147483648-2-1", 0x522601000000ull},
+        {"-2147483648-1-1", 0x521201000000ull}, // the year before it is no int
+        {"-2147483648-2-1", 0x522501000000ull},
         {"-2147483648-3-1", 0x523601000000ull},
-        {"-1-12-31", 0x99C631000000ull}, // year modulo 100 counted down from 0
-        // Unchecked fields keep their low BCD byte.
-        {"2026-12-16 2147483647:-1:99", 0x26C316C7FF99ull},
+        {"-1-12-31", 0x99C531000000ull}, // year modulo 100 counted down from 0
+        {"0-1-1", 0x001601000000ull},    // a Saturday, as 2000-1-1 four centuries later
+        {"-400-3-1", 0x003301000000ull}, // as 0-3-1 and 2000-3-1: a Wednesday
+        {"2026-1-1 23:59:59", 0x261401235959ull},
     };
     for (const Case& c : cases) {
         setenv("VT_RTC", c.text, 1);
@@ -72,7 +74,12 @@ uint64_t local_now_packed_minutes() {
 }
 
 TEST_F(Calendar, RejectedValuesFallBackToLocalTime) {
-    for (const char* text : {"2026-13-1", "2026-5", "", "2026-0-1", "2026-1-32", "garbage"}) {
+    const char* const rejected[] = {"2026-13-1", "2026-5", "", "2026-0-1", "2026-1-32", "garbage",
+                                    // A time of day out of range is refused like a bad date.
+                                    "2026-1-1 25:61:-5", "2026-1-1 24:0:0", "2026-1-1 23:60:0",
+                                    "2026-1-1 23:59:60", "2026-1-1 -1:0:0", "2026-1-1 0:-1:0",
+                                    "2026-1-1 0:0:-1", "2026-12-16 2147483647:-1:99", "2026-1-1 24"};
+    for (const char* text : rejected) {
         setenv("VT_RTC", text, 1);
         const uint64_t expected = local_now_packed_minutes();
         const uint64_t got = rtc_read_clock() & ~0xFFull;
@@ -80,6 +87,34 @@ TEST_F(Calendar, RejectedValuesFallBackToLocalTime) {
     }
     unsetenv("VT_RTC");
     EXPECT_EQ(rtc_read_clock() & ~0xFFull, local_now_packed_minutes());
+}
+
+// Walking day by day across year 0 and the century years around it, each
+// date's weekday is the one after the day before's: no seam where the
+// divisions of the weekday formula change sign.
+TEST_F(Calendar, WeekdaysRunOnAcrossYearZero) {
+    const auto leap = [](int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+    const int month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    char text[40];
+    int previous = -1;
+    int checked = 0;
+    for (int year = -402; year <= 402; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const int days = month_days[month - 1] + (month == 2 && leap(year) ? 1 : 0);
+            for (int day = 1; day <= days; ++day) {
+                std::snprintf(text, sizeof text, "%d-%d-%d", year, month, day);
+                setenv("VT_RTC", text, 1);
+                const int weekday = static_cast<int>((rtc_read_clock() >> 32) & 0xF);
+                if (previous >= 0 && weekday != (previous + 1) % 7) {
+                    ADD_FAILURE() << text << " has weekday " << weekday << " after " << previous;
+                    return;
+                }
+                previous = weekday;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 805 * 365 + 195); // the leap days of years -402 to 402
 }
 
 TEST_F(Calendar, LoadThenShiftOutSeconds) {

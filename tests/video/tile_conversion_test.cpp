@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "machine/video/palette.h"
 #include "machine/video/tiles.h"
+#include "tests/common/address_space_limit.h"
 
 namespace {
 
@@ -176,6 +180,72 @@ TEST_F(VideoInit, FreeReleasesTheTileBuffers) {
     EXPECT_EQ(sprite_pixels, nullptr);
     EXPECT_EQ(fix_pixels_cart, nullptr);
     EXPECT_EQ(fix_pixels_system, nullptr);
+}
+
+// Tiles that do not fit in memory: no buffer and, from video_init, an "error: "
+// line, instead of writes through a null pointer. Each case runs in a child
+// whose address space may grow only by `room`.
+struct tile_memory_case {
+    const char* name;
+    uint64_t room;
+    std::function<int()> body; // 0 when it went as expected
+    std::string err;
+};
+
+TEST(TileMemory, ConversionsThatDoNotFitFail) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
+#endif
+    constexpr uint64_t mib = uint64_t{1} << 20;
+    // 16 MB of source; its tiles take 32 MB either way. 0x5A decodes as the fix
+    // pixels 0xA, 0x5 and the sprite pixels 0, 0xF (bit k of every plane).
+    static std::vector<uint8_t> big(16 * mib, 0x5A);
+    static std::vector<uint8_t> small(131072 + 64, 0);
+    static std::vector<uint8_t> zoom(65536, 0);
+    const auto fix = [](uint64_t size, bool fits) {
+        return [size, fits] {
+            uint8_t* tiles = convert_fix_tiles(big.data(), size);
+            if (!fits) return tiles == nullptr ? 0 : 1;
+            return tiles && tiles[0] == 0xA && tiles[1] == 0x5 && tiles[size / 32 * 64 - 1] == 0x5 ? 0 : 2;
+        };
+    };
+    const auto sprites = [](uint64_t size, bool fits) {
+        return [size, fits] {
+            const int result = convert_sprite_tiles(big.data(), size);
+            if (!fits) return result == -1 && !sprite_pixels && sprite_tile_count == 0 ? 0 : 1;
+            return result == 0 && sprite_pixels && sprite_tile_count == size / 128 && sprite_pixels[0] == 0 &&
+                           sprite_pixels[1] == 0xF
+                       ? 0
+                       : 2;
+        };
+    };
+    // video_init fails whole: nothing of it is left.
+    const auto init = [](const std::vector<uint8_t>& sprite_image, const std::vector<uint8_t>& fix_rom) {
+        return [&sprite_image, &fix_rom] {
+            const int result = video_init(sprite_image.data(), sprite_image.size(), fix_rom.data(),
+                                          fix_rom.size(), small.data(), zoom.data(), 0);
+            return result == -1 && !sprite_pixels && !fix_pixels_cart && !fix_pixels_system ? 0 : 1;
+        };
+    };
+    const std::vector<tile_memory_case> cases = {
+        {"fix tiles that fit", 96 * mib, fix(16 * mib, true), ""},
+        {"fix tiles that do not fit", 8 * mib, fix(16 * mib, false), ""},
+        {"fix tile bytes past 64 bits", 96 * mib, fix(UINT64_MAX, false), ""},
+        {"sprite tiles that fit", 96 * mib, sprites(16 * mib, true), ""},
+        {"sprite tiles that do not fit", 8 * mib, sprites(16 * mib, false), ""},
+        {"sprite tile bytes past 64 bits", 96 * mib, sprites(UINT64_MAX, false), ""},
+        {"video_init, sprite tiles", 8 * mib, init(big, small),
+         "error: out of memory converting the sprite tiles\n"},
+        {"video_init, fix tiles", 8 * mib, init(small, big),
+         "error: out of memory converting the fix tiles\n"},
+    };
+    for (const tile_memory_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const limited_run run = run_with_address_space_room(c.room, c.body);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 TEST(FixSource, SwitchStoresTheFlag) {

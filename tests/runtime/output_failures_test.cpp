@@ -55,10 +55,7 @@ struct late_failure_case {
 
 void PrintTo(const late_failure_case& c, std::ostream* out) { *out << c.name; }
 
-std::string in_dir(std::string text, const std::string& dir) {
-    for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir);
-    return text;
-}
+std::string in_dir(const std::string& text, const std::string& dir) { return replace_all(text, "DIR", dir); }
 
 class late_failure : public output_failures, public ::testing::WithParamInterface<late_failure_case> {};
 

@@ -91,9 +91,9 @@ int encoder_start(const char* output_path) {
     std::snprintf(filter, sizeof filter, "scale=%d:%d:flags=neighbor", record_scale * screen_width,
                   record_scale * screen_height);
     // Arguments as a list, no shell: the path reaches the encoder unchanged, as
-    // one argument behind "file:".
-    // "-xerror": a file that cannot be finished (its index written when the
-    // input ends, on a full disk) is otherwise only a message, and exit status 0.
+    // one argument behind "file:". Without "-xerror", a file whose end cannot
+    // be written (the index that follows the last frame, on a full disk) is
+    // only a message of the encoder's, and its exit status stays 0.
     const char* arguments[] = {
         "ffmpeg",  "-loglevel", "error",   "-xerror",   "-y", "-f",          "rawvideo", "-pix_fmt", "bgra",
         "-s",      size,        "-r",      "59.185606", "-i", "-",           "-vf",      filter,     "-c:v",

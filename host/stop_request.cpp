@@ -27,7 +27,12 @@ void install_stop_request_handler() {
     sigemptyset(&action.sa_mask);
     for (int signal_number : stop_signals) sigaddset(&action.sa_mask, signal_number);
     action.sa_flags = SA_RESTART;
-    for (int signal_number : stop_signals) sigaction(signal_number, &action, nullptr);
+    for (int signal_number : stop_signals) {
+        // One ignored at start (nohup, a background job) stays ignored.
+        struct sigaction inherited {};
+        if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(signal_number, &action, nullptr);
+    }
 }
 
 void set_stop_requests_deferred(bool deferred) { stop_deferred = deferred; }

@@ -2,7 +2,8 @@
 // runs, the first one asks the loop to stop, so that a killed headless run
 // still finishes its WAV file and its video. Any other (a second one, one
 // during start-up, one during the final writes) ends the process at once:
-// nothing is left to finish, or finishing is what hangs.
+// nothing is left to finish, or finishing is what hangs. A signal that the
+// process was started with ignored (nohup) stays ignored.
 #pragma once
 
 void install_stop_request_handler();

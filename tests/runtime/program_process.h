@@ -1,7 +1,8 @@
 // Runs a program as a child process, with its arguments as a list (no shell)
 // and its standard error and standard output caught: a build of the program, a
 // test fixture, or a command looked up in PATH. The child reads /dev/null as
-// its standard input and leaves no core file.
+// its standard input, starts with every signal's default action and none
+// blocked, and leaves no core file.
 #pragma once
 
 #include <sys/types.h>

@@ -70,6 +70,25 @@ TEST(stop_signal, ends_the_run_with_finished_wav_and_video) {
     }
 }
 
+// As under nohup: a stop signal that the program was started with ignored
+// stays ignored; the others still stop it.
+TEST(stop_signal, ignored_at_start_stays_ignored) {
+    scratch_dir dir;
+    write_minimal_rom_set(dir.path(), idle_system_program());
+    const std::string wav = dir.file("run.wav");
+    running_program running =
+        start_program("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", SKELWYN_PROGRAM, "--rom-path",
+                                  dir.path(), "--headless", "--wav", wav});
+    ASSERT_GT(running.pid, 0);
+    const uintmax_t some_frames = 44 + 4 * 938 * 8;
+    for (int i = 0; i < 1000 && (!fs::exists(wav) || fs::file_size(wav) < some_frames); ++i) usleep(10000);
+    kill(running.pid, SIGHUP);
+    EXPECT_FALSE(program_ended_within(running, 300)) << "SIGHUP was ignored at start";
+    kill(running.pid, SIGTERM);
+    const program_result r = finish_program(running);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // How long a process that should end at once may take; one that waits
 // for its encoder would take forever.
 constexpr int prompt_end_ms = 10000;

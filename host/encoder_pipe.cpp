@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ pid_t record_child = -1;
 // messages name.
 char* record_target;
 bool record_write_failed;
+// The output file before the encoder started: a failed start-up removes only
+// a file that the encoder made or changed.
+bool record_target_existed;
+timespec record_target_changed;
 
 constexpr int record_scale = 2;
 
@@ -55,6 +60,14 @@ char* encoder_file_argument(const char* path) {
     return argument;
 }
 
+const char* encoder_output_path() { return record_target + file_protocol_length; }
+
+void encoder_wait(int* status, pid_t* waited) {
+    while ((*waited = waitpid(record_child, status, 0)) < 0 && errno == EINTR) {
+    }
+    record_child = -1;
+}
+
 void encoder_forget_target() {
     std::free(record_target);
     record_target = nullptr;
@@ -69,17 +82,22 @@ int encoder_start(const char* output_path) {
         return -1;
     }
     record_write_failed = false;
+    struct stat before;
+    record_target_existed = stat(output_path, &before) == 0;
+    if (record_target_existed) record_target_changed = before.st_ctim;
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", screen_width, screen_height);
     char filter[64];
     std::snprintf(filter, sizeof filter, "scale=%d:%d:flags=neighbor", record_scale * screen_width,
                   record_scale * screen_height);
     // Arguments as a list, no shell: the path reaches the encoder unchanged, as
-    // one argument behind "file:".
-    const char* arguments[] = {"ffmpeg",   "-loglevel", "error", "-y",   "-f",          "rawvideo",
-                               "-pix_fmt", "bgra",      "-s",    size,   "-r",          "59.185606",
-                               "-i",       "-",         "-vf",   filter, "-c:v",        "libx264",
-                               "-pix_fmt", "yuv420p",   "-crf",  "18",   record_target, nullptr};
+    // one argument behind "file:". Without "-xerror", a file whose end cannot
+    // be written (the index that follows the last frame, on a full disk) is
+    // only a message of the encoder's, and its exit status stays 0.
+    const char* arguments[] = {
+        "ffmpeg",  "-loglevel", "error",   "-xerror",   "-y", "-f",          "rawvideo", "-pix_fmt", "bgra",
+        "-s",      size,        "-r",      "59.185606", "-i", "-",           "-vf",      filter,     "-c:v",
+        "libx264", "-pix_fmt",  "yuv420p", "-crf",      "18", record_target, nullptr};
 
     int ends[2];
     // Close-on-exec, so that the child holds no write end and sees the end of its input.
@@ -142,9 +160,7 @@ int encoder_finish() {
     record_pipe = -1;
     int status = 0;
     pid_t waited;
-    while ((waited = waitpid(record_child, &status, 0)) < 0 && errno == EINTR) {
-    }
-    record_child = -1;
+    encoder_wait(&status, &waited);
 
     // The reason, in the order in which it tells most: how ffmpeg ended, then
     // whether it took every frame.
@@ -159,8 +175,25 @@ int encoder_finish() {
         std::snprintf(reason, sizeof reason, "ffmpeg stopped taking frames");
     const int result = reason[0] ? -1 : 0;
     if (result != 0)
-        std::fprintf(stderr, "error: the video %s is missing or incomplete: %s\n",
-                     record_target + file_protocol_length, reason);
+        std::fprintf(stderr, "error: the video %s is missing or incomplete: %s\n", encoder_output_path(),
+                     reason);
     encoder_forget_target();
     return result;
+}
+
+void encoder_discard() {
+    if (record_pipe < 0) return;
+    close(record_pipe);
+    record_pipe = -1;
+    int status = 0;
+    pid_t waited;
+    encoder_wait(&status, &waited);
+    char* file = realpath(encoder_output_path(), nullptr);
+    struct stat after;
+    if (file && stat(file, &after) == 0 && S_ISREG(after.st_mode) &&
+        (!record_target_existed || after.st_ctim.tv_sec != record_target_changed.tv_sec ||
+         after.st_ctim.tv_nsec != record_target_changed.tv_nsec))
+        unlink(file);
+    std::free(file);
+    encoder_forget_target();
 }

@@ -14,3 +14,7 @@ void encoder_write_frame(const uint32_t* pixels);
 // encoder took every frame and ended with status 0; otherwise -1 after one
 // "error: " line naming the video.
 int encoder_finish();
+// For a start-up that failed after the encoder started: closes its input,
+// waits for it and removes the file it began (not a device, nor a file it
+// left untouched). Nothing is printed.
+void encoder_discard();

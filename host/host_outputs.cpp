@@ -16,7 +16,9 @@ int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t head
     headless = headless_run;
     if (record_path && encoder_start(record_path) != 0) return -1;
     if (headless) return 0;
-    return sdl_open(title, scale, fullscreen);
+    if (sdl_open(title, scale, fullscreen) == 0) return 0;
+    encoder_discard();
+    return -1;
 }
 
 bool host_frame(const uint32_t* pixels, input_state* input) {
@@ -31,6 +33,11 @@ void audio_output(const stereo_frame* samples, uint64_t count) {
 }
 
 void set_muted() { muted = 1; }
+
+void host_discard() {
+    encoder_discard();
+    if (!headless) sdl_shutdown();
+}
 
 int host_close() {
     // Both are finished whatever the other did; each tells its own failure.

@@ -7,6 +7,8 @@
 #include "machine/input_state.h"
 #include "sound/sound_side.h"
 
+// 0, or -1 after its "error: " line; a window that fails to open also
+// discards the encoder started before it.
 int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless,
               const char* record_path);
 bool host_frame(const uint32_t* pixels, input_state* input);
@@ -17,3 +19,6 @@ void wav_write_header(FILE* file, uint32_t data_bytes);
 // Finishes the video, the WAV file and the window; -1 when the video or the
 // WAV file is missing or incomplete (each has printed its "error: " line).
 int host_close();
+// After host_open, for a start-up that fails later: the encoder is stopped
+// and the file it began removed, the window closed.
+void host_discard();

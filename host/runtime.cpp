@@ -11,7 +11,9 @@
 #include "host/host_outputs.h"
 #include "host/input_script.h"
 #include "host/options.h"
+#include "host/output_paths.h"
 #include "host/png_writer.h"
+#include "host/process_setup.h"
 #include "host/rom_loading.h"
 #include "host/stop_request.h"
 #include "machine/io_ports.h"
@@ -49,10 +51,15 @@ int start_machine(const options& opts, const game_descriptor* descriptor, const 
                roms.sample_sizes, roms.sample_count);
     exec_init(entries, entry_count, interpreter_only_mode ? 1 : 0);
     set_verify_enabled(opts.verify);
+    // From here a first stop signal waits for the frame loop, which finishes the outputs.
+    set_stop_requests_deferred(true);
     if (host_open(descriptor->title, opts.scale, opts.fullscreen, opts.headless, opts.record_path) != 0)
         return -1;
     if (opts.mute) set_muted();
-    if (opts.wav_path && wav_open(opts.wav_path) != 0) return -1;
+    if (opts.wav_path && wav_open(opts.wav_path) != 0) {
+        host_discard();
+        return -1;
+    }
     return 0;
 }
 
@@ -88,15 +95,28 @@ void write_screenshots(const options& opts, int64_t frame) {
     }
 }
 
+// Requests at frames that the run never reached wrote no file; the user is told.
+void warn_unreached_screenshots(const options& opts, int64_t frames_run) {
+    for (int i = 0; i < opts.screenshot_count; ++i) {
+        const screenshot_request& request = opts.screenshots[i];
+        if (request.frame >= 0 && request.frame < frames_run) continue;
+        std::fprintf(stderr, "warning: frame %ld was not reached; %s was not written\n",
+                     static_cast<long>(request.frame), request.path);
+    }
+}
+
 } // namespace
 
 int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const native_entry* entries,
                  uint64_t entry_count) {
+    open_standard_descriptors();
     install_crash_handler();
     install_stop_request_handler();
+    ignore_write_signals();
 
     options opts;
     if (parse_options(argc, argv, &opts) != 0) return 2;
+    if (check_output_paths(opts) != 0) return 2;
     if (opts.input_path && load_input_script(opts.input_path) != 0) return 1;
 
     if (load_rom_set(opts.rom_path, opts.bios_path, opts.bios_file, descriptor, &roms) != 0) return 1;
@@ -107,7 +127,8 @@ int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const
                  static_cast<size_t>(entry_count), interpreter_only_mode ? ", interpreter only" : "");
     power_on_reset();
 
-    for (int64_t frame = 0; opts.frames < 0 || frame < opts.frames; ++frame) {
+    int64_t frame = 0;
+    for (; opts.frames < 0 || frame < opts.frames; ++frame) {
         input_state input{};
         if (stop_requested() || !host_frame(frame == 0 ? nullptr : framebuffer, &input)) break;
         apply_input_script(frame, &input);
@@ -118,10 +139,13 @@ int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const
         audio_output(audio_frame, n);
         write_screenshots(opts, frame);
     }
+    // The shutdown is the answer to a stop request; another one ends the process.
+    set_stop_requests_deferred(false);
 
     input_state last_input{};
     host_frame(framebuffer, &last_input);
     print_exec_stats();
+    warn_unreached_screenshots(opts, frame);
     if (opts.dump_misses_path) write_missed_entries(opts.dump_misses_path);
     // A video or WAV file that was not written completely is told at the end;
     // the run itself has gone on to its last frame.

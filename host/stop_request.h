@@ -1,7 +1,12 @@
-// SIGINT and SIGTERM ask the frame loop to stop, so that a killed headless
-// run still finishes its WAV file and its video; a second signal ends the
-// process at once.
+// SIGINT, SIGTERM and SIGHUP. While the outputs are open and the frame loop
+// runs, the first one asks the loop to stop, so that a killed headless run
+// still finishes its WAV file and its video. Any other (a second one, one
+// during start-up, one during the final writes) ends the process at once:
+// nothing is left to finish, or finishing is what hangs. A signal that the
+// process was started with ignored (nohup) stays ignored.
 #pragma once
 
 void install_stop_request_handler();
+// True from the opening of the outputs to the end of the frame loop.
+void set_stop_requests_deferred(bool deferred);
 bool stop_requested();

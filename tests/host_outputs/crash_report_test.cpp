@@ -11,7 +11,7 @@ constexpr uint64_t fixture_stack_bytes = 1 << 20;
 
 // The fixture faulting in the way `mode` names, on a small stack.
 program_result run_fixture(const std::string& mode) {
-    return run_program(CRASH_FIXTURE_PATH, {mode}, {}, fixture_stack_bytes);
+    return run_program(CRASH_FIXTURE_PATH, {mode}, {}, {.stack = fixture_stack_bytes});
 }
 
 struct frame_line {

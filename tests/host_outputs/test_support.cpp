@@ -39,6 +39,12 @@ std::string write_script(const temp_dir& dir, const std::string& name, const std
     return path;
 }
 
+std::string replace_all(std::string text, const std::string& word, const std::string& value) {
+    for (size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += value.size())
+        text.replace(at, word.size(), value);
+    return text;
+}
+
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -31,6 +31,9 @@ std::string path_with_first(const std::string& dir);
 // An executable shell script `name` in `dir`; returns its path.
 std::string write_script(const temp_dir& dir, const std::string& name, const std::string& body);
 
+// `text` with every `word` in it replaced by `value`.
+std::string replace_all(std::string text, const std::string& word, const std::string& value);
+
 std::vector<uint8_t> read_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);

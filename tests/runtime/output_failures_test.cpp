@@ -1,8 +1,11 @@
 // The whole program when an output cannot be written: the run goes on to its
 // last frame, then a lost video or WAV file ends it with exit code 1, a lost
-// screenshot or missed-entry list is told and the exit code stays 0.
+// screenshot or missed-entry list is told and the exit code stays 0. A
+// start-up that fails leaves no output behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,13 +24,17 @@ class output_failures : public ::testing::Test {
   protected:
     temp_dir dir;
     void SetUp() override { write_minimal_rom_set(dir.path, idle_system_program()); }
-    program_result run(const std::vector<std::string>& extra) {
+    program_result run(const std::vector<std::string>& extra, child_limits limits = {}) {
         std::vector<std::string> args = {"--rom-path", dir.path, "--headless", "--frames",
                                          std::to_string(run_frames)};
         args.insert(args.end(), extra.begin(), extra.end());
-        return run_program(SKELWYN_PROGRAM, args);
+        return run_program(SKELWYN_PROGRAM, args, {}, limits);
     }
 };
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 size_t count_lines_starting(const std::string& text, const std::string& prefix) {
     size_t count = 0;
@@ -48,10 +55,7 @@ struct late_failure_case {
 
 void PrintTo(const late_failure_case& c, std::ostream* out) { *out << c.name; }
 
-std::string in_dir(std::string text, const std::string& dir) {
-    for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir);
-    return text;
-}
+std::string in_dir(const std::string& text, const std::string& dir) { return replace_all(text, "DIR", dir); }
 
 class late_failure : public output_failures, public ::testing::WithParamInterface<late_failure_case> {};
 
@@ -128,5 +132,154 @@ TEST_F(output_failures, encoder_that_ends_early_ends_the_run_with_exit_code_1) {
                   "error: the video " + video + " is missing or incomplete: " + c.reason + "\n");
     }
 }
+
+// Under a file-size limit a write past it fails like a write to a full disk:
+// the run goes on, and each output tells its failure as it does then.
+TEST_F(output_failures, file_size_limit_fails_writes_and_the_run_goes_on) {
+    const std::string wav = dir.file("run.wav");
+    const std::string first = dir.file("first.png"), second = dir.file("second.png");
+    // Less than the three frames' sound, and less than one screenshot.
+    const program_result r =
+        run({"--wav", wav, "--screenshot", "0:" + first, "--screenshot", "2:" + second}, {.file_size = 8192});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const size_t first_told = r.err.find("error: cannot write " + first + "\n");
+    EXPECT_NE(first_told, std::string::npos) << r.err;
+    EXPECT_LT(first_told, r.err.find("error: cannot write " + second + "\n")) << r.err;
+    EXPECT_TRUE(ends_with(r.err, "error: cannot write " + wav + "\n")) << r.err;
+}
+
+// ffmpeg writes the index of an MP4 file when its input ends. When that
+// does not fit, ffmpeg prints its own message but, left to itself, ends with
+// status 0 all the same.
+TEST_F(output_failures, video_whose_end_does_not_fit_ends_with_exit_code_1) {
+    const std::string whole = dir.file("whole.mp4");
+    ASSERT_EQ(run({"--record", whole}).exit_code, 0);
+    const uint64_t whole_size = read_file(whole).size();
+    ASSERT_GT(whole_size, 0u);
+
+    // Room for everything but the last byte: the frames fit, the file's end does not.
+    const std::string video = dir.file("cut.mp4");
+    const program_result r = run({"--record", video}, {.file_size = whole_size - 1});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const size_t told = r.err.rfind("error: ");
+    ASSERT_NE(told, std::string::npos) << r.err;
+    const std::string line =
+        "error: the video " + video + " is missing or incomplete: ffmpeg exited with code ";
+    EXPECT_EQ(r.err.substr(told, line.size()), line) << r.err;
+    EXPECT_LT(r.err.find(shutdown_line), told) << r.err;
+}
+
+// A start-up that fails once the encoder has started stops it, waits for it
+// and removes the file it began; a file that it left alone stays.
+struct discarded_case {
+    const char* name;
+    const char* encoder_script; // the stand-in's script; null: the real ffmpeg
+    bool window;                // a window run that cannot open its window
+    const char* old_video;      // the video file's content before the run; null: no file
+    const char* video_after;    // its content after; null: no file
+    std::string told;           // the start of the error line
+};
+
+void PrintTo(const discarded_case& c, std::ostream* out) { *out << c.name; }
+
+class start_up_failure_after_the_encoder : public output_failures,
+                                           public ::testing::WithParamInterface<discarded_case> {};
+
+TEST_P(start_up_failure_after_the_encoder, leaves_no_video_and_no_encoder) {
+    const discarded_case& c = GetParam();
+    temp_dir encoder_dir;
+    std::unique_ptr<search_path> fake;
+    if (c.encoder_script) {
+        write_script(encoder_dir, "ffmpeg", c.encoder_script);
+        fake = std::make_unique<search_path>(path_with_first(encoder_dir.path));
+    }
+    const std::string video = dir.file("ok.mp4");
+    if (c.old_video) std::ofstream(video) << c.old_video;
+    std::vector<std::string> args = {"--rom-path", dir.path, "--frames", "3", "--record", video};
+    std::vector<std::string> environment;
+    if (c.window) {
+        environment = {"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=dummy"};
+    } else {
+        args.insert(args.end(), {"--headless", "--wav", dir.file("no-such-dir/run.wav")});
+    }
+    // The encoder writes to the same standard error, so this returns once it has ended too.
+    const program_result r = run_program(SKELWYN_PROGRAM, args, environment);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.err.rfind(c.told, 0), 0u) << r.err;
+    if (c.encoder_script) {
+        EXPECT_TRUE(file_exists(encoder_dir.file("ended"))) << "the stand-in ran to its end";
+    }
+    if (c.video_after) {
+        const std::vector<uint8_t> after = read_file(video);
+        EXPECT_EQ(std::string(after.begin(), after.end()), c.video_after);
+    } else {
+        EXPECT_FALSE(file_exists(video));
+    }
+}
+
+// The stand-in writes its file only once its input has ended, as ffmpeg does
+// its index: a removal that did not wait for it would come too early.
+const char* const late_writer = "cat >/dev/null\neval out=\\${$#}\nprintf partial > \"${out#file:}\"\n"
+                                "touch \"$(dirname \"$0\")/ended\"\n";
+const char* const reader_only = "cat >/dev/null\ntouch \"$(dirname \"$0\")/ended\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    runtime, start_up_failure_after_the_encoder,
+    ::testing::Values(discarded_case{"wav_that_cannot_be_written", nullptr, false, nullptr, nullptr,
+                                     "error: cannot write "},
+                      discarded_case{"window_that_cannot_open", nullptr, true, nullptr, nullptr,
+                                     "error: SDL_Init: "},
+                      discarded_case{"encoder_that_writes_when_its_input_ends", late_writer, false, nullptr,
+                                     nullptr, "error: cannot write "},
+                      discarded_case{"file_the_encoder_left_alone", reader_only, false, "earlier video",
+                                     "earlier video", "error: cannot write "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Screenshot requests whose frame the run never reached are named at the end.
+struct unreached_case {
+    const char* name;
+    std::vector<std::string> args;     // "DIR" stands for the run's directory
+    std::vector<std::string> warnings; // in order
+    std::vector<std::string> taken;
+};
+
+void PrintTo(const unreached_case& c, std::ostream* out) { *out << c.name; }
+
+class unreached_screenshot : public output_failures, public ::testing::WithParamInterface<unreached_case> {};
+
+TEST_P(unreached_screenshot, is_named_and_the_exit_code_stays_0) {
+    const unreached_case& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(in_dir(a, dir.path));
+    const program_result r = run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string expected;
+    for (const std::string& w : c.warnings) expected += in_dir(w, dir.path);
+    EXPECT_EQ(count_lines_starting(r.err, "warning: "), c.warnings.size()) << r.err;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    EXPECT_LT(r.err.find(shutdown_line), r.err.find(expected)) << r.err;
+    for (const std::string& shot : c.taken) EXPECT_TRUE(file_exists(in_dir(shot, dir.path))) << shot;
+}
+
+// The run has frames 0 to 2.
+INSTANTIATE_TEST_SUITE_P(
+    runtime, unreached_screenshot,
+    ::testing::Values(unreached_case{"frame_after_the_last",
+                                     {"--screenshot", "2:DIR/last.png", "--screenshot", "3:DIR/next.png",
+                                      "--screenshot", "50:DIR/far.png"},
+                                     {"warning: frame 3 was not reached; DIR/next.png was not written\n",
+                                      "warning: frame 50 was not reached; DIR/far.png was not written\n"},
+                                     {"DIR/last.png"}},
+                      unreached_case{"negative_frame",
+                                     {"--screenshot", "-1:DIR/before.png"},
+                                     {"warning: frame -1 was not reached; DIR/before.png was not written\n"},
+                                     {}},
+                      unreached_case{"run_of_no_frame",
+                                     {"--frames", "0", "--screenshot", "0:DIR/first.png"},
+                                     {"warning: frame 0 was not reached; DIR/first.png was not written\n"},
+                                     {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,20 +7,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 // In the child, between fork and exec.
-void prepare_child(const std::vector<std::string>& environment, uint64_t stack_limit) {
+void prepare_child(const std::vector<std::string>& environment, child_limits limits) {
+    // Whatever the test runner ignores or blocks, the program starts with the defaults.
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int null_in = open("/dev/null", O_RDONLY);
     if (null_in >= 0) dup2(null_in, STDIN_FILENO);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    if (stack_limit != 0) {
-        const rlimit stack{stack_limit, stack_limit};
+    if (limits.stack != 0) {
+        const rlimit stack{limits.stack, limits.stack};
         setrlimit(RLIMIT_STACK, &stack);
+    }
+    if (limits.file_size != 0) {
+        const rlimit file_size{limits.file_size, limits.file_size};
+        setrlimit(RLIMIT_FSIZE, &file_size);
     }
     for (const std::string& change : environment) {
         const size_t equals = change.find('=');
@@ -34,7 +44,7 @@ void prepare_child(const std::vector<std::string>& environment, uint64_t stack_l
 } // namespace
 
 running_program start_program(const std::string& program, const std::vector<std::string>& args,
-                              const std::vector<std::string>& environment, uint64_t stack_limit) {
+                              const std::vector<std::string>& environment, child_limits limits) {
     running_program running;
     // Close-on-exec: only the child's standard error and output hold the write
     // ends, so the reads end when it (and whatever it started) is done.
@@ -59,7 +69,7 @@ running_program start_program(const std::string& program, const std::vector<std:
     if (running.pid == 0) {
         dup2(err_pipe[1], STDERR_FILENO);
         dup2(out_pipe[1], STDOUT_FILENO);
-        prepare_child(environment, stack_limit);
+        prepare_child(environment, limits);
         execvp(list[0], list.data());
         _exit(127);
     }
@@ -76,7 +86,7 @@ program_result finish_program(running_program& running) {
     // Both at once: a child that fills one pipe while the other is read would never end.
     pollfd fds[2] = {{running.err_fd, POLLIN, 0}, {running.out_fd, POLLIN, 0}};
     std::string* sinks[2] = {&result.err, &result.out};
-    int open_count = 2;
+    int open_count = (fds[0].fd >= 0) + (fds[1].fd >= 0);
     while (open_count > 0) {
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -110,9 +120,20 @@ program_result finish_program(running_program& running) {
 }
 
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::string>& environment, uint64_t stack_limit) {
-    running_program running = start_program(program, args, environment, stack_limit);
+                           const std::vector<std::string>& environment, child_limits limits) {
+    running_program running = start_program(program, args, environment, limits);
     return finish_program(running);
+}
+
+bool program_ended_within(const running_program& running, int milliseconds) {
+    for (int waited = 0;; waited += 10) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(running.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == running.pid)
+            return true;
+        if (waited >= milliseconds) return false;
+        usleep(10000);
+    }
 }
 
 std::string command_output(const std::vector<std::string>& argv) {

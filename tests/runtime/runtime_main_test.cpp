@@ -54,15 +54,18 @@ TEST_F(Runtime, ZeroFramesStartsAndShutsDown) {
 TEST_F(Runtime, RunsFramesAndWritesScreenshots) {
     const std::string shot = (dir / "shot.png").string();
     const std::string shot2 = (dir / "shot2.png").string();
+    const std::string never = (dir / "never.png").string();
     const program_result r = run(base({"--frames", "5", "--screenshot", "4:" + shot, "--screenshot",
-                                       "4:" + shot2, "--screenshot", "9:" + (dir / "never.png").string()}));
+                                       "4:" + shot2, "--screenshot", "9:" + never}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("[skelwyn] frame 4 -> " + shot + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[skelwyn] frame 4 -> " + shot2 + "\n"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_TRUE(fs::exists(shot2));
-    EXPECT_FALSE(fs::exists(dir / "never.png"));
-    EXPECT_EQ(r.err.find("never.png"), std::string::npos);
+    EXPECT_FALSE(fs::exists(never));
+    EXPECT_NE(r.err.find("warning: frame 9 was not reached; " + never + " was not written\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(Runtime, UnwritableScreenshotOnlyReports) {

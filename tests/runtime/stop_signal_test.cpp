@@ -1,15 +1,22 @@
-// SIGINT and SIGTERM end a headless run without a frame limit the way its
-// last frame would: exit code 0, the WAV header rewritten with the sizes of
-// the sound written, and every frame that ran in the video.
+// SIGINT, SIGTERM and SIGHUP end a headless run without a frame limit the
+// way its last frame would: exit code 0, the WAV header rewritten with the
+// sizes of the sound written, and every frame that ran in the video. A stop
+// signal that comes while the run is finishing its files, or during the
+// start-up, ends the process at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "tests/host_outputs/test_support.h"
 #include "tests/host_startup/scratch_dir.h"
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
@@ -23,8 +30,8 @@ uint32_t le32(const uint8_t* bytes) {
 }
 
 TEST(stop_signal, ends_the_run_with_finished_wav_and_video) {
-    for (const int signal_number : {SIGINT, SIGTERM}) {
-        const std::string label = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::string label = sigabbrev_np(signal_number);
         scratch_dir dir;
         write_minimal_rom_set(dir.path(), idle_system_program());
         const std::string wav = dir.file("run.wav"), video = dir.file("run.mp4");
@@ -61,6 +68,146 @@ TEST(stop_signal, ends_the_run_with_finished_wav_and_video) {
                             "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", video});
         EXPECT_EQ(counted, std::to_string(frames_run) + "\n") << label << ": frames in the video";
     }
+}
+
+// As under nohup: a stop signal that the program was started with ignored
+// stays ignored; the others still stop it.
+TEST(stop_signal, ignored_at_start_stays_ignored) {
+    scratch_dir dir;
+    write_minimal_rom_set(dir.path(), idle_system_program());
+    const std::string wav = dir.file("run.wav");
+    running_program running =
+        start_program("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", SKELWYN_PROGRAM, "--rom-path",
+                                  dir.path(), "--headless", "--wav", wav});
+    ASSERT_GT(running.pid, 0);
+    const uintmax_t some_frames = 44 + 4 * 938 * 8;
+    for (int i = 0; i < 1000 && (!fs::exists(wav) || fs::file_size(wav) < some_frames); ++i) usleep(10000);
+    kill(running.pid, SIGHUP);
+    EXPECT_FALSE(program_ended_within(running, 300)) << "SIGHUP was ignored at start";
+    kill(running.pid, SIGTERM);
+    const program_result r = finish_program(running);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// How long a process that should end at once may take; one that waits
+// for its encoder would take forever.
+constexpr int prompt_end_ms = 10000;
+
+bool wait_for_file(const std::string& path) {
+    for (int i = 0; i < 2000 && !file_exists(path); ++i) usleep(10000);
+    return file_exists(path);
+}
+
+// A stand-in encoder on PATH that never exits, ended by the test. Its
+// script runs in its directory, where it leaves marker files.
+class stuck_encoder {
+  public:
+    explicit stuck_encoder(const std::string& script) : path_(path_with_first(dir.path)) {
+        write_script(dir, "ffmpeg",
+                     "exec >/dev/null 2>&1\ncd '" + dir.path + "'\necho $$ > pid\n" + script +
+                         "exec sleep 600\n");
+    }
+    ~stuck_encoder() {
+        std::ifstream in(dir.file("pid"));
+        pid_t pid = 0;
+        if (in >> pid && pid > 0) kill(pid, SIGKILL);
+    }
+    temp_dir dir;
+
+  private:
+    search_path path_;
+};
+
+// Frames as the encoder reads them: two and one byte of the third means
+// that the frame loop is inside the write of the third, which fills the pipe.
+const std::string two_frames_and_a_byte =
+    "head -c " + std::to_string(2 * 320 * 224 * 4 + 1) + " >/dev/null\n";
+
+struct stop_case {
+    const char* name;
+    const char* frames;  // "--frames" value; empty: no limit
+    std::string encoder; // run in the encoder's directory; "touch first" and "touch second" mark when
+                         // each signal is due
+    int first;
+    int second; // 0: one signal
+};
+
+void PrintTo(const stop_case& c, std::ostream* out) { *out << c.name; }
+
+class stop_while_finishing : public ::testing::TestWithParam<stop_case> {};
+
+TEST_P(stop_while_finishing, ends_the_process_at_once) {
+    const stop_case& c = GetParam();
+    scratch_dir roms;
+    write_minimal_rom_set(roms.path(), idle_system_program());
+    stuck_encoder encoder(c.encoder);
+    std::vector<std::string> args = {"--rom-path", roms.path(), "--headless", "--record",
+                                     encoder.dir.file("run.mp4")};
+    if (*c.frames) args.insert(args.end(), {"--frames", c.frames});
+    running_program running = start_program(SKELWYN_PROGRAM, args);
+    ASSERT_GT(running.pid, 0);
+
+    ASSERT_TRUE(wait_for_file(encoder.dir.file("first")));
+    kill(running.pid, c.first);
+    int last = c.first;
+    if (c.second) {
+        ASSERT_TRUE(wait_for_file(encoder.dir.file("second")));
+        EXPECT_FALSE(program_ended_within(running, 200)) << "the first signal is honoured, not fatal";
+        kill(running.pid, c.second);
+        last = c.second;
+    }
+    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still waiting after the last signal";
+    if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
+    const program_result r = finish_program(running);
+    EXPECT_EQ(r.signal, last) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    runtime, stop_while_finishing,
+    ::testing::Values(
+        // The loop is stuck in a frame's write; the first signal waits for it.
+        stop_case{"second_signal_while_the_loop_waits_on_the_encoder", "",
+                  two_frames_and_a_byte + "touch first second\n", SIGINT, SIGINT},
+        // The loop has ended and the shutdown waits for the encoder to exit.
+        stop_case{"second_signal_while_the_shutdown_waits_on_the_encoder", "",
+                  two_frames_and_a_byte + "touch first\ncat >/dev/null\ntouch second\n", SIGHUP, SIGTERM},
+        // The run reached its last frame; the shutdown waits for the encoder.
+        stop_case{"signal_during_the_final_writes", "3", "cat >/dev/null\ntouch first\n", SIGTERM, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An input script from a pipe that never ends: a stop signal ends the start-up.
+TEST(stop_signal, during_start_up_ends_the_process_at_once) {
+    scratch_dir dir;
+    write_minimal_rom_set(dir.path(), idle_system_program());
+    const std::string script = dir.file("script");
+    ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
+    // Held open for writing and never written: the reader waits for ever. The
+    // program does not inherit it, so that only its own opening shows below.
+    const int writer = open(script.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    running_program running =
+        start_program(SKELWYN_PROGRAM, {"--rom-path", dir.path(), "--headless", "--input", script});
+    ASSERT_GT(running.pid, 0);
+    // Once the program (not the test's child before it runs the program)
+    // holds the script open, it is reading it.
+    const std::string process = "/proc/" + std::to_string(running.pid);
+    const fs::path program = fs::canonical(SKELWYN_PROGRAM);
+    bool reading = false;
+    for (int i = 0; i < 1000 && !reading; ++i) {
+        std::error_code ignored;
+        if (fs::read_symlink(process + "/exe", ignored) == program) {
+            for (const auto& entry : fs::directory_iterator(process + "/fd", ignored))
+                if (fs::read_symlink(entry.path(), ignored) == script) reading = true;
+        }
+        if (!reading) usleep(10000);
+    }
+    EXPECT_TRUE(reading);
+    kill(running.pid, SIGTERM);
+    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still reading after the signal";
+    if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
+    const program_result r = finish_program(running);
+    EXPECT_EQ(r.signal, SIGTERM) << r.err;
+    close(writer);
 }
 
 } // namespace

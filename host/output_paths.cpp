@@ -1,0 +1,106 @@
+#include "host/output_paths.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct named_file {
+    const char* option;
+    const char* path;
+};
+
+struct file_identity {
+    bool exists;
+    bool device;
+    dev_t device_number;
+    ino_t inode;
+    std::string name; // of a file not yet there: absolute, through the directories' links
+};
+
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string resolved(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string name = real;
+    std::free(real);
+    return name;
+}
+
+// The file that a write to `path` reaches: an existing one by its device and
+// inode; a new one by its resolved directory and name, after the links that
+// name a file not yet there (a write through them creates that file).
+file_identity identify(const char* path) {
+    file_identity identity{};
+    std::string name = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat info;
+        if (stat(name.c_str(), &info) == 0) {
+            identity.exists = true;
+            identity.device = S_ISCHR(info.st_mode);
+            identity.device_number = info.st_dev;
+            identity.inode = info.st_ino;
+            return identity;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
+        if (length < 0) break;
+        target[length] = '\0';
+        name = target[0] == '/' ? std::string(target) : directory_of(name) + "/" + target;
+    }
+    const size_t slash = name.rfind('/');
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    std::string directory = resolved(directory_of(name));
+    if (directory.empty()) {
+        // A directory that is not there: the run fails to write anyway; the names still count.
+        char here[PATH_MAX];
+        directory = name[0] == '/'
+                        ? directory_of(name)
+                        : std::string(getcwd(here, sizeof here) ? here : ".") + "/" + directory_of(name);
+    }
+    identity.name = (directory == "/" ? "" : directory) + "/" + last;
+    return identity;
+}
+
+bool same_file(const file_identity& a, const file_identity& b) {
+    if (a.exists != b.exists) return false;
+    if (a.exists) return a.device_number == b.device_number && a.inode == b.inode && !a.device;
+    return a.name == b.name;
+}
+
+} // namespace
+
+int check_output_paths(const options& opts) {
+    std::vector<named_file> files;
+    if (opts.input_path) files.push_back({"--input", opts.input_path});
+    if (opts.wav_path) files.push_back({"--wav", opts.wav_path});
+    if (opts.record_path) files.push_back({"--record", opts.record_path});
+    if (opts.dump_misses_path) files.push_back({"--dump-misses", opts.dump_misses_path});
+    for (int i = 0; i < opts.screenshot_count; ++i)
+        files.push_back({"--screenshot", opts.screenshots[i].path});
+
+    std::vector<file_identity> identities;
+    for (const named_file& file : files) identities.push_back(identify(file.path));
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t j = i + 1; j < files.size(); ++j) {
+            // The last of several screenshots of one file wins.
+            if (std::strcmp(files[i].option, files[j].option) == 0) continue;
+            if (!same_file(identities[i], identities[j])) continue;
+            std::fprintf(stderr, "error: %s %s and %s %s name the same file\n", files[i].option,
+                         files[i].path, files[j].option, files[j].path);
+            return -1;
+        }
+    }
+    return 0;
+}

@@ -21,6 +21,12 @@ struct expected_item {
     input_state input;
 };
 
+struct script_case {
+    const char* name;
+    std::string text;
+    std::vector<expected_item> items;
+};
+
 input_state p1(uint8_t bits) { return input_state{bits, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 input_state p2(uint8_t bits) { return input_state{0, bits, 0, 0, 0, 0, 0, 0, 0, 0}; }
 input_state byte_at(int index) {
@@ -69,6 +75,18 @@ class input_script : public testing::Test {
         }
     }
 
+    // Each script loads without a word and gives exactly its items.
+    void expect_loads(const std::vector<script_case>& cases) {
+        for (const script_case& c : cases) {
+            SCOPED_TRACE(c.name);
+            forget_items();
+            std::string err;
+            EXPECT_EQ(load_text(c.text, &err), 0);
+            EXPECT_EQ(err, "");
+            expect_items(c.items);
+        }
+    }
+
     scratch_dir dir_;
 };
 
@@ -97,12 +115,6 @@ TEST_F(input_script, every_button_name_sets_its_bit) {
     EXPECT_EQ(err, "");
     expect_items(expected);
 }
-
-struct script_case {
-    const char* name;
-    std::string text;
-    std::vector<expected_item> items;
-};
 
 TEST_F(input_script, line_forms) {
     // Built before the table: GCC 12 warns falsely about string sums inside a long initializer.
@@ -137,14 +149,7 @@ TEST_F(input_script, line_forms) {
         {"comment past 255 characters goes on as a line", comment_into_next_piece, {{7, 12, p1(0x01)}}},
         {"comment past 255 characters of text only", long_comment_of_text, {{1, 6, p1(0x80)}}},
     };
-    for (const script_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        forget_items();
-        std::string err;
-        EXPECT_EQ(load_text(c.text, &err), 0);
-        EXPECT_EQ(err, "");
-        expect_items(c.items);
-    }
+    expect_loads(cases);
 }
 
 // A byte-order mark is skipped only at the very start; LF, CR and CR LF each
@@ -170,14 +175,7 @@ TEST_F(input_script, byte_order_mark_and_line_ends) {
          piece_254 + "\r\n2 down\r\n",
          {{1, 6, p1(0x01)}, {2, 7, p1(0x02)}}},
     };
-    for (const script_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        forget_items();
-        std::string err;
-        EXPECT_EQ(load_text(c.text, &err), 0);
-        EXPECT_EQ(err, "");
-        expect_items(c.items);
-    }
+    expect_loads(cases);
 }
 
 struct refused_case {

@@ -129,11 +129,12 @@ TEST(swap_bytes16, swaps_whole_words_and_keeps_an_odd_last_byte) {
         uint64_t length;
         std::vector<uint8_t> expected;
     } cases[] = {
-        {0, {1, 2, 3, 4, 5}}, {1, {1, 2, 3, 4, 5}}, {2, {2, 1, 3, 4, 5}},
-        {3, {2, 1, 3, 4, 5}}, {4, {2, 1, 4, 3, 5}}, {5, {2, 1, 4, 3, 5}},
+        {0, {1, 2, 3, 4, 5, 6, 7, 8}}, {1, {1, 2, 3, 4, 5, 6, 7, 8}}, {2, {2, 1, 3, 4, 5, 6, 7, 8}},
+        {3, {2, 1, 3, 4, 5, 6, 7, 8}}, {4, {2, 1, 4, 3, 5, 6, 7, 8}}, {5, {2, 1, 4, 3, 5, 6, 7, 8}},
     };
+    // Bytes past the length must stay as they are.
     for (const auto& c : cases) {
-        std::vector<uint8_t> buffer = {1, 2, 3, 4, 5};
+        std::vector<uint8_t> buffer = {1, 2, 3, 4, 5, 6, 7, 8};
         swap_bytes16(buffer.data(), c.length);
         EXPECT_EQ(buffer, c.expected) << "length " << c.length;
     }

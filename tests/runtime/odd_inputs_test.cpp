@@ -14,6 +14,7 @@
 
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
+#include "tests/runtime/rom_dir_fixture.h"
 
 namespace {
 
@@ -22,23 +23,9 @@ namespace fs = std::filesystem;
 const char* const startup_line = "[skelwyn] tarrow: 0 recompiled entry points, interpreter only\n";
 const char* const missing_line = "error: missing ROM files; see docs/running.md for the expected set\n";
 
-class OddInputs : public ::testing::Test {
+class OddInputs : public rom_dir_fixture {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("skelwyn-odd-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        write_minimal_rom_set(dir.string(), idle_system_program());
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::vector<std::string> base(std::vector<std::string> extra) const {
-        std::vector<std::string> args = {"--rom-path", dir.string(), "--headless"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
     std::string rom(const std::string& name) const { return (dir / name).string(); }
-    fs::path dir;
 };
 
 // The program under "ulimit -v", as a user would run it.

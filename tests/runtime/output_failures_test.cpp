@@ -30,6 +30,13 @@ class output_failures : public ::testing::Test {
         args.insert(args.end(), extra.begin(), extra.end());
         return run_program(SKELWYN_PROGRAM, args, {}, limits);
     }
+    // Case texts name the run's directory as DIR.
+    std::string in_dir(const std::string& text) const { return replace_all(text, "DIR", dir.path); }
+    program_result run_in_dir(const std::vector<std::string>& extra) {
+        std::vector<std::string> args;
+        for (const std::string& a : extra) args.push_back(in_dir(a));
+        return run(args);
+    }
 };
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -55,17 +62,13 @@ struct late_failure_case {
 
 void PrintTo(const late_failure_case& c, std::ostream* out) { *out << c.name; }
 
-std::string in_dir(const std::string& text, const std::string& dir) { return replace_all(text, "DIR", dir); }
-
 class late_failure : public output_failures, public ::testing::WithParamInterface<late_failure_case> {};
 
 TEST_P(late_failure, is_the_last_line_and_sets_the_exit_code) {
     const late_failure_case& c = GetParam();
-    std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(in_dir(a, dir.path));
-    const program_result r = run(args);
+    const program_result r = run_in_dir(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-    const std::string last = in_dir(c.last_line, dir.path);
+    const std::string last = in_dir(c.last_line);
     ASSERT_GT(r.err.size(), last.size()) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.err;
     EXPECT_LT(r.err.find(shutdown_line), r.err.size() - last.size()) << r.err;
@@ -251,16 +254,14 @@ class unreached_screenshot : public output_failures, public ::testing::WithParam
 
 TEST_P(unreached_screenshot, is_named_and_the_exit_code_stays_0) {
     const unreached_case& c = GetParam();
-    std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(in_dir(a, dir.path));
-    const program_result r = run(args);
+    const program_result r = run_in_dir(c.args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::string expected;
-    for (const std::string& w : c.warnings) expected += in_dir(w, dir.path);
+    for (const std::string& w : c.warnings) expected += in_dir(w);
     EXPECT_EQ(count_lines_starting(r.err, "warning: "), c.warnings.size()) << r.err;
     EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
     EXPECT_LT(r.err.find(shutdown_line), r.err.find(expected)) << r.err;
-    for (const std::string& shot : c.taken) EXPECT_TRUE(file_exists(in_dir(shot, dir.path))) << shot;
+    for (const std::string& shot : c.taken) EXPECT_TRUE(file_exists(in_dir(shot))) << shot;
 }
 
 // The run has frames 0 to 2.

@@ -13,6 +13,7 @@
 
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
+#include "tests/runtime/rom_dir_fixture.h"
 
 namespace {
 
@@ -20,23 +21,7 @@ namespace fs = std::filesystem;
 
 program_result run(const std::vector<std::string>& args) { return run_program(SKELWYN_PROGRAM, args); }
 
-class Runtime : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("skelwyn-runtime-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        write_minimal_rom_set(dir.string(), idle_system_program());
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::vector<std::string> base(std::vector<std::string> extra) {
-        std::vector<std::string> args = {"--rom-path", dir.string(), "--headless"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-    fs::path dir;
-};
+class Runtime : public rom_dir_fixture {};
 
 const char* startup_line = "[skelwyn] tarrow: 0 recompiled entry points, interpreter only\n";
 

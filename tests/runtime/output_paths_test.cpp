@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "error: --wav DIR/fifo is a FIFO or a socket, not a file\n",
                     1},
         shared_case{"screenshot_through_a_link_to_a_fifo",
-                    {"--screenshot", "7:DIR/fifo-link"},
+                    {"--screenshot", "1:DIR/fifo-link"},
                     "error: --screenshot DIR/fifo-link is a FIFO or a socket, not a file\n",
                     1},
         shared_case{"wav_into_a_socket",

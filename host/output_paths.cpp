@@ -1,5 +1,7 @@
 #include "host/output_paths.h"
 
+#include "host/rom_loading.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -79,16 +81,24 @@ bool same_file(const file_identity& a, const file_identity& b) {
     return a.name == b.name;
 }
 
-} // namespace
-
-int check_output_paths(const options& opts) {
+// The outputs in the order in which they are reported.
+std::vector<named_file> output_files(const options& opts) {
     std::vector<named_file> files;
-    if (opts.input_path) files.push_back({"--input", opts.input_path});
     if (opts.wav_path) files.push_back({"--wav", opts.wav_path});
     if (opts.record_path) files.push_back({"--record", opts.record_path});
     if (opts.dump_misses_path) files.push_back({"--dump-misses", opts.dump_misses_path});
     for (int i = 0; i < opts.screenshot_count; ++i)
         files.push_back({"--screenshot", opts.screenshots[i].path});
+    return files;
+}
+
+} // namespace
+
+int check_output_paths(const options& opts, const game_descriptor* descriptor) {
+    std::vector<named_file> files;
+    if (opts.input_path) files.push_back({"--input", opts.input_path});
+    const std::vector<named_file> outputs = output_files(opts);
+    files.insert(files.end(), outputs.begin(), outputs.end());
 
     std::vector<file_identity> identities;
     for (const named_file& file : files) identities.push_back(identify(file.path));
@@ -101,6 +111,35 @@ int check_output_paths(const options& opts) {
                          files[i].path, files[j].option, files[j].path);
             return -1;
         }
+    }
+
+    // Every ROM file is read before any output is opened: an output over one
+    // would leave the next run without its ROM set.
+    const size_t first_output = files.size() - outputs.size();
+    std::vector<file_identity> roms;
+    const std::vector<std::string> rom_paths =
+        rom_set_paths(opts.rom_path, opts.bios_path, opts.bios_file, descriptor);
+    for (const std::string& rom : rom_paths) roms.push_back(identify(rom.c_str()));
+    for (size_t i = first_output; i < files.size(); ++i) {
+        for (size_t r = 0; r < roms.size(); ++r) {
+            if (!same_file(identities[i], roms[r])) continue;
+            std::fprintf(stderr, "error: %s %s names the ROM file %s\n", files[i].option, files[i].path,
+                         rom_paths[r].c_str());
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int check_output_kinds(const options& opts) {
+    for (const named_file& file : output_files(opts)) {
+        // The missed-entry list leaves such a file alone, and a video may stream into one.
+        if (std::strcmp(file.option, "--wav") != 0 && std::strcmp(file.option, "--screenshot") != 0) continue;
+        struct stat info;
+        if (stat(file.path, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) continue;
+        // Opening one for writing would wait for a reader; the WAV file is also sought in.
+        std::fprintf(stderr, "error: %s %s is a FIFO or a socket, not a file\n", file.option, file.path);
+        return -1;
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/game_descriptor.h"
 
@@ -34,6 +35,16 @@ struct rom_set {
     uint64_t sample_sizes[8];
     int32_t sample_count;
 };
+
+// The system files read beside the --bios one, from the system ROM directory.
+inline constexpr char system_text_rom_file[] = "vttext.rom";
+inline constexpr char system_sound_rom_file[] = "vtsnd.rom";
+inline constexpr char zoom_rom_file[] = "vtzoom.rom";
+
+// The path of every file that the load step reads, in its order, whether or
+// not the file is there.
+std::vector<std::string> rom_set_paths(const char* rom_path, const char* bios_path, const char* bios_file,
+                                       const game_descriptor* descriptor);
 
 // The start-up's load step with its checks and messages; 0, or -1 after an
 // "error: " line (exit code 1).

@@ -32,6 +32,29 @@ void free_rom_set(rom_set* set) {
     *set = rom_set{};
 }
 
+std::vector<std::string> rom_set_paths(const char* rom_path, const char* bios_path, const char* bios_file,
+                                       const game_descriptor* descriptor) {
+    std::vector<std::string> paths;
+    for (const rom_load_entry& row : descriptor->program_roms) {
+        if (!row.file_name) break;
+        paths.push_back(rom_file_path(rom_path, row.file_name));
+    }
+    for (const char* name : {bios_file, system_text_rom_file, system_sound_rom_file, zoom_rom_file})
+        paths.push_back(rom_file_path(bios_path, name));
+    for (const sprite_rom_pair& pair : descriptor->sprite_rom_pairs) {
+        if (!pair.even_file) break;
+        paths.push_back(rom_file_path(rom_path, pair.even_file));
+        if (pair.odd_file) paths.push_back(rom_file_path(rom_path, pair.odd_file));
+    }
+    paths.push_back(rom_file_path(rom_path, descriptor->fix_rom));
+    paths.push_back(rom_file_path(rom_path, descriptor->sound_program_rom));
+    for (const char* name : descriptor->sample_roms) {
+        if (!name) break;
+        paths.push_back(rom_file_path(rom_path, name));
+    }
+    return paths;
+}
+
 int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_file,
                  const game_descriptor* descriptor, rom_set* out) {
     rom_set set{};
@@ -40,9 +63,9 @@ int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_f
     // name theirs.
     set.program = load_program_roms(rom_path, descriptor);
     set.system_rom = load_file(bios_path, bios_file, &set.system_rom_size);
-    set.system_text = load_file(bios_path, "vttext.rom", &set.system_text_size);
-    set.system_sound = load_file(bios_path, "vtsnd.rom", &set.system_sound_size);
-    set.zoom = load_file(bios_path, "vtzoom.rom", &set.zoom_size);
+    set.system_text = load_file(bios_path, system_text_rom_file, &set.system_text_size);
+    set.system_sound = load_file(bios_path, system_sound_rom_file, &set.system_sound_size);
+    set.zoom = load_file(bios_path, zoom_rom_file, &set.zoom_size);
     set.sprites = load_sprite_roms(rom_path, descriptor);
     set.fix = load_file(rom_path, descriptor->fix_rom, &set.fix_size);
     set.sound_program = load_file(rom_path, descriptor->sound_program_rom, &set.sound_program_size);
@@ -56,9 +79,10 @@ int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_f
     // Every file too small is named, in the order of the loads.
     bool sizes_ok = set.system_rom_size >= system_rom_size;
     if (!sizes_ok) std::fprintf(stderr, "error: %s is not a 128 KB system ROM\n", bios_file);
-    sizes_ok = big_enough(set.system_text_size, system_text_min, bios_path, "vttext.rom") && sizes_ok;
-    sizes_ok = big_enough(set.system_sound_size, system_sound_min, bios_path, "vtsnd.rom") && sizes_ok;
-    sizes_ok = big_enough(set.zoom_size, zoom_min, bios_path, "vtzoom.rom") && sizes_ok;
+    sizes_ok = big_enough(set.system_text_size, system_text_min, bios_path, system_text_rom_file) && sizes_ok;
+    sizes_ok =
+        big_enough(set.system_sound_size, system_sound_min, bios_path, system_sound_rom_file) && sizes_ok;
+    sizes_ok = big_enough(set.zoom_size, zoom_min, bios_path, zoom_rom_file) && sizes_ok;
     sizes_ok = big_enough(set.sound_program_size, 1, rom_path, descriptor->sound_program_rom) && sizes_ok;
     if (!sizes_ok) {
         free_rom_set(&set);

@@ -116,7 +116,8 @@ int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const
 
     options opts;
     if (parse_options(argc, argv, &opts) != 0) return 2;
-    if (check_output_paths(opts) != 0) return 2;
+    if (check_output_paths(opts, descriptor) != 0) return 2;
+    if (check_output_kinds(opts) != 0) return 1;
     if (opts.input_path && load_input_script(opts.input_path) != 0) return 1;
 
     if (load_rom_set(opts.rom_path, opts.bios_path, opts.bios_file, descriptor, &roms) != 0) return 1;

@@ -226,6 +226,44 @@ TEST(load_rom_set, smallest_accepted_sizes) {
     }
 }
 
+// The list is what the load step reads: without any one of its files the set
+// does not load, and with only its files it does.
+TEST(rom_set_paths, lists_every_file_that_the_load_step_reads) {
+    scratch_dir dir;
+    write_system_files(dir, "sys", "custom.rom");
+    write_tiny_game(dir, "game");
+    const game_descriptor game = tiny_game();
+    const std::vector<std::string> paths =
+        rom_set_paths(dir.file("game").c_str(), dir.file("sys").c_str(), "custom.rom", &game);
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         dir.file("game/p1.rom"), dir.file("sys/custom.rom"), dir.file("sys/vttext.rom"),
+                         dir.file("sys/vtsnd.rom"), dir.file("sys/vtzoom.rom"), dir.file("game/c1.rom"),
+                         dir.file("game/c2.rom"), dir.file("game/s1.rom"), dir.file("game/m1.rom"),
+                         dir.file("game/v1.rom"), dir.file("game/v2.rom")}));
+
+    std::vector<std::string> present;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file()) present.push_back(entry.path().string());
+    }
+    std::vector<std::string> listed = paths;
+    std::sort(present.begin(), present.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(present, listed);
+    {
+        load_result whole;
+        load(&whole, dir.file("game"), dir.file("sys"), "custom.rom", game);
+        EXPECT_EQ(whole.status, 0) << whole.err;
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::filesystem::rename(path, path + ".away");
+        load_result r;
+        load(&r, dir.file("game"), dir.file("sys"), "custom.rom", game);
+        EXPECT_EQ(r.status, -1);
+        std::filesystem::rename(path + ".away", path);
+    }
+}
+
 // The real descriptor, read from the default "roms" directory of the working directory.
 class real_rom_set : public testing::Test {
   protected:

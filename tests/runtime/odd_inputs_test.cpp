@@ -83,11 +83,12 @@ TEST_F(OddInputs, StartUpRefusalsEndWithAnError) {
          "563-s1.s1",
          {},
          "error: " + rom("563-s1.s1") + " is not a regular file\n" + missing_line},
+        // Ends at its first byte, which is no text.
         {"an endless input script",
          base({"--frames", "1", "--input", "/dev/zero"}),
          "",
          {},
-         "error: /dev/zero is too large\n"},
+         "error: /dev/zero:1: a NUL byte; the script must be UTF-8 or ASCII text\n"},
         {"two system files too small",
          base({"--frames", "1"}),
          "",

@@ -60,8 +60,6 @@ constexpr script_button script_button_table[] = {
 };
 // clang-format on
 
-constexpr size_t max_word = 199;
-
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // A "%ld" conversion: blanks, an optional sign, at least one digit. The value
@@ -83,11 +81,12 @@ bool scan_number(const char*& text, int64_t* out) {
     return true;
 }
 
-// A "%199s" conversion: blanks, then up to 199 characters up to the next blank.
+// A "%s" conversion: blanks, then every character up to the next blank, so a
+// word may run to the end of its piece.
 bool scan_word(const char* text, char* out) {
     while (is_blank(*text)) ++text;
     size_t length = 0;
-    while (text[length] && !is_blank(text[length]) && length < max_word) ++length;
+    while (text[length] && !is_blank(text[length])) ++length;
     if (length == 0) return false;
     std::memcpy(out, text, length);
     out[length] = '\0';
@@ -154,13 +153,24 @@ constexpr uint64_t max_script_bytes = uint64_t{256} << 20;
 // A line longer than this arrives in pieces, each counted as a line.
 constexpr size_t piece_chars = 255;
 
-// The script's bytes with a count of how many were read.
+// The script's bytes with a count of how many were read, and where they
+// stopped being UTF-8 text, if they did.
 struct script_source {
     FILE* file = nullptr;
     uint64_t bytes_read = 0;
     size_t length = 0;
     size_t position = 0;
     unsigned char buffer[16384];
+    // The UTF-8 sequence under way: continuation bytes still due, the range
+    // of the next one, and its first byte with the line that holds it.
+    int utf8_due = 0;
+    unsigned char utf8_low = 0x80;
+    unsigned char utf8_high = 0xBF;
+    unsigned char utf8_lead = 0;
+    int utf8_lead_line = 0;
+    // Set once the bytes are no text: the line and what was found there.
+    int fault_line = 0;
+    char fault[48] = "";
 
     int next() {
         if (position == length) {
@@ -176,30 +186,79 @@ struct script_source {
         const int after = next();
         if (after != EOF && after != '\n') --position;
     }
+
+    bool refuse(int line, const char* what) {
+        fault_line = line;
+        std::snprintf(fault, sizeof fault, "%s", what);
+        return false;
+    }
+    bool refuse_utf8(int line, unsigned char byte) {
+        char what[32];
+        std::snprintf(what, sizeof what, "invalid UTF-8 (byte %02X)", byte);
+        return refuse(line, what);
+    }
+    // False once the byte cannot belong to UTF-8 text: a NUL byte, a byte that
+    // starts no sequence, or a sequence cut short or overlong.
+    bool take_text_byte(unsigned char c, int line) {
+        if (utf8_due > 0) {
+            if (c < utf8_low || c > utf8_high) return refuse_utf8(utf8_lead_line, utf8_lead);
+            --utf8_due;
+            utf8_low = 0x80;
+            utf8_high = 0xBF;
+            return true;
+        }
+        if (c == 0) return refuse(line, "a NUL byte");
+        if (c < 0x80) return true;
+        // The second byte's range excludes overlong forms, surrogates and
+        // code points past U+10FFFF.
+        if (c >= 0xC2 && c <= 0xDF) {
+            utf8_due = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            utf8_due = 2;
+            utf8_low = c == 0xE0 ? 0xA0 : 0x80;
+            utf8_high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            utf8_due = 3;
+            utf8_low = c == 0xF0 ? 0x90 : 0x80;
+            utf8_high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return refuse_utf8(line, c);
+        }
+        utf8_lead = c;
+        utf8_lead_line = line;
+        return true;
+    }
+    // At the end of the input a sequence may not be left open.
+    bool text_ended() { return utf8_due == 0 || refuse_utf8(utf8_lead_line, utf8_lead); }
 };
 
 // fread fills the buffer to the end of the file or 16 KB, so a byte-order
-// mark at the start is whole in it.
+// mark at the start is whole in it. A UTF-16 one is refused: read byte by
+// byte, such a script would be nothing but unknown words and NUL bytes.
 void skip_byte_order_mark(script_source& source) {
     if (source.next() == EOF) return;
     const unsigned char* b = source.buffer;
-    if (source.length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
-        source.position = 3;
-    else
-        source.position = 0;
+    source.position = 0;
+    if (source.length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) source.position = 3;
+    if (source.length >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        std::snprintf(source.fault, sizeof source.fault, "a UTF-16 byte-order mark (%02X %02X)", b[0], b[1]);
+        source.fault_line = 1;
+    }
 }
 
-// The next piece without its line end: up to 255 characters, ended early by
-// LF, CR or CR LF. A line end right after a full piece is a piece of its own.
-// False at the end of the input.
-bool read_piece(script_source& source, char* piece) {
+// The next piece, number `line`, without its line end: up to 255 characters,
+// ended early by LF, CR or CR LF. A line end right after a full piece is a
+// piece of its own. False at the end of the input, or at a byte that is no
+// text (the source then holds the fault).
+bool read_piece(script_source& source, char* piece, int line) {
     size_t length = 0;
     while (length < piece_chars) {
         const int c = source.next();
         if (c == EOF) {
-            if (length == 0) return false;
+            if (!source.text_ended() || length == 0) return false;
             break;
         }
+        if (!source.take_text_byte(static_cast<unsigned char>(c), line)) return false;
         if (c == '\n') break;
         if (c == '\r') {
             source.skip_line_feed();
@@ -237,13 +296,13 @@ int load_input_script(const char* path) {
     skip_byte_order_mark(source);
     char line[piece_chars + 1];
     int line_number = 0;
-    while (!too_large_file && read_piece(source, line)) {
+    while (!too_large_file && source.fault_line == 0 && read_piece(source, line, line_number + 1)) {
         if (source.bytes_read > max_script_bytes) break;
         ++line_number;
         if (char* comment = std::strchr(line, '#')) *comment = '\0';
         int64_t first = 0;
         int64_t last = 0;
-        char word[max_word + 1];
+        char word[piece_chars + 1];
         if (!scan_line(line, &first, &last, word)) continue;
 
         script_item item{};
@@ -263,6 +322,11 @@ int load_input_script(const char* path) {
     // fopen accepts a directory and the first read fails; that is no empty script.
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (source.fault_line != 0) {
+        std::fprintf(stderr, "error: %s:%d: %s; the script must be UTF-8 or ASCII text\n", path,
+                     source.fault_line, source.fault);
+        return -1;
+    }
     if (too_large_file || source.bytes_read > max_script_bytes) {
         std::fprintf(stderr, "error: %s is too large\n", path);
         return -1;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+uint64_t rom_memory_failures = 0;
+
 namespace {
 
 // Sizes are signed 32-bit counts downstream, so a file must stay under 2 GiB.
@@ -35,6 +37,7 @@ FILE* open_regular_file(const char* path) {
     if (!file) {
         close(fd);
         std::fprintf(stderr, "error: out of memory loading %s\n", path);
+        ++rom_memory_failures;
     }
     return file;
 }
@@ -60,6 +63,7 @@ uint8_t* read_whole_file(const char* path, uint64_t* out_size) {
     if (!buffer) {
         std::fclose(file);
         std::fprintf(stderr, "error: out of memory loading %s\n", path);
+        ++rom_memory_failures;
         return nullptr;
     }
     const size_t read = std::fread(buffer, 1, static_cast<size_t>(size), file);
@@ -75,7 +79,10 @@ uint8_t* read_whole_file(const char* path, uint64_t* out_size) {
 
 uint8_t* allocate_image(uint32_t size, const char* what) {
     auto* image = static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1));
-    if (!image) std::fprintf(stderr, "error: out of memory for the %s image\n", what);
+    if (!image) {
+        std::fprintf(stderr, "error: out of memory for the %s image\n", what);
+        ++rom_memory_failures;
+    }
     return image;
 }
 

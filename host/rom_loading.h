@@ -14,6 +14,9 @@ uint8_t* load_file(const char* directory, const char* name, uint64_t* out_size);
 uint8_t* load_program_roms(const char* directory, const game_descriptor* descriptor);
 uint8_t* load_sprite_roms(const char* directory, const game_descriptor* descriptor);
 void swap_bytes16(uint8_t* buffer, uint64_t length);
+// Counts the loaders' "error: out of memory" lines, so that a load that failed
+// for want of memory can be told from a missing or wrong file.
+extern uint64_t rom_memory_failures;
 
 // Everything the start-up loads, with sizes.
 struct rom_set {

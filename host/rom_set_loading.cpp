@@ -61,6 +61,7 @@ int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_f
     // Every load is attempted before any is checked. The program image and the
     // sprite pairs stop at their first missing file; the other files each
     // name theirs.
+    const uint64_t memory_failures = rom_memory_failures;
     set.program = load_program_roms(rom_path, descriptor);
     set.system_rom = load_file(bios_path, bios_file, &set.system_rom_size);
     set.system_text = load_file(bios_path, system_text_rom_file, &set.system_text_size);
@@ -72,7 +73,10 @@ int load_rom_set(const char* rom_path, const char* bios_path, const char* bios_f
 
     if (!set.program || !set.system_rom || !set.system_text || !set.system_sound || !set.zoom ||
         !set.sprites || !set.fix || !set.sound_program) {
-        std::fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
+        // Out of memory has its own line and says nothing of the files: the
+        // set may be complete, so the missing-files hint would mislead.
+        if (rom_memory_failures == memory_failures)
+            std::fprintf(stderr, "error: missing ROM files; see docs/running.md for the expected set\n");
         free_rom_set(&set);
         return -1;
     }

@@ -1,8 +1,9 @@
 #include "machine/calendar.h"
 
-#include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 
 #include "exec/cpu_state.h"
 
@@ -56,6 +57,59 @@ int weekday_of(int year, int month, int day) {
 bool fixed_time_in_range(int month, int day, int hour, int minute, int second) {
     return month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour <= 23 && minute >= 0 &&
            minute <= 59 && second >= 0 && second <= 59;
+}
+
+struct fixed_time {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// As "%d" reads a number (blanks, a sign, digits), but a value outside int is
+// refused instead of wrapping.
+bool read_int(const char*& text, int* out) {
+    const char* p = text;
+    while (is_blank(*p)) ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    if (*p < '0' || *p > '9') return false;
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + (*p++ - '0');
+        if (value > int64_t{INT32_MAX} + 1) return false;
+    }
+    value = negative ? -value : value;
+    if (value > INT32_MAX) return false;
+    *out = static_cast<int>(value);
+    text = p;
+    return true;
+}
+
+// YEAR-MONTH-DAY, then blanks or "T" and HOUR[:MINUTE[:SECOND]], then only
+// blanks. Anything else left over means the value was not what it seems.
+bool parse_fixed_time(const char* text, fixed_time* out) {
+    fixed_time t;
+    const char* p = text;
+    if (!read_int(p, &t.year) || *p++ != '-' || !read_int(p, &t.month) || *p++ != '-' || !read_int(p, &t.day))
+        return false;
+    const char* rest = p;
+    while (is_blank(*rest)) ++rest;
+    if (*rest != '\0') {
+        if (*p == 'T')
+            ++p;
+        else if (!is_blank(*p))
+            return false;
+        if (!read_int(p, &t.hour)) return false;
+        for (int* field : {&t.minute, &t.second}) {
+            if (*p != ':') break;
+            ++p;
+            if (!read_int(p, field)) return false;
+        }
+        while (is_blank(*p)) ++p;
+        if (*p != '\0') return false;
+    }
+    *out = t;
+    return true;
 }
 
 void run_command() {
@@ -116,11 +170,10 @@ uint8_t rtc_output_bits() {
 uint64_t rtc_read_clock() {
     const char* fixed = std::getenv("VT_RTC");
     if (fixed && *fixed) {
-        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-        const int fields =
-            std::sscanf(fixed, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
-        if (fields >= 3 && fixed_time_in_range(month, day, hour, minute, second)) {
-            return pack_time(year, month, day, weekday_of(year, month, day), hour, minute, second);
+        fixed_time t;
+        if (parse_fixed_time(fixed, &t) && fixed_time_in_range(t.month, t.day, t.hour, t.minute, t.second)) {
+            return pack_time(t.year, t.month, t.day, weekday_of(t.year, t.month, t.day), t.hour, t.minute,
+                             t.second);
         }
     }
     const std::time_t now = std::time(nullptr);

@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "tests/host_startup/scratch_dir.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 struct expected_item {
     int32_t first;
@@ -25,6 +30,13 @@ struct script_case {
     const char* name;
     std::string text;
     std::vector<expected_item> items;
+};
+
+struct refused_case {
+    const char* name;
+    std::string text;
+    std::string expected_err; // PATH stands for the script path
+    size_t items_kept;
 };
 
 input_state p1(uint8_t bits) { return input_state{bits, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
@@ -87,6 +99,20 @@ class input_script : public testing::Test {
         }
     }
 
+    // Each script is refused with exactly its line; the items of earlier lines stay.
+    void expect_refused(const std::vector<refused_case>& cases) {
+        for (const refused_case& c : cases) {
+            SCOPED_TRACE(c.name);
+            forget_items();
+            std::string err;
+            EXPECT_EQ(load_text(c.text, &err), -1);
+            std::string expected = c.expected_err;
+            expected.replace(expected.find("PATH"), 4, dir_.file("script.txt"));
+            EXPECT_EQ(err, expected);
+            EXPECT_EQ(script_item_count, c.items_kept);
+        }
+    }
+
     scratch_dir dir_;
 };
 
@@ -121,6 +147,12 @@ TEST_F(input_script, line_forms) {
     // The line is read in pieces of 255 characters and "#" cuts only its own piece.
     const std::string comment_into_next_piece = "#" + std::string(254, 'x') + " 7 up\n";
     const std::string long_comment_of_text = "#" + std::string(300, 'x') + "\n1 d\n";
+    // "coin" from character 250 to the end of the 255-character piece.
+    std::string word_to_piece_end = "1 ";
+    while (word_to_piece_end.size() < 251) word_to_piece_end += "up+";
+    word_to_piece_end += "coin\n";
+    input_state up_and_coin = byte_at(6);
+    up_and_coin.p1 = 0x01;
     const std::vector<script_case> cases = {
         {"single frame lasts six frames", "100 start\n", {{100, 105, byte_at(2)}}},
         {"range of one frame", "200-200 coin\n", {{200, 200, byte_at(6)}}},
@@ -148,6 +180,7 @@ TEST_F(input_script, line_forms) {
         {"same item twice", "1 a+a\n", {{1, 6, p1(0x10)}}},
         {"comment past 255 characters goes on as a line", comment_into_next_piece, {{7, 12, p1(0x01)}}},
         {"comment past 255 characters of text only", long_comment_of_text, {{1, 6, p1(0x80)}}},
+        {"a word runs to the end of its piece", word_to_piece_end, {{1, 6, up_and_coin}}},
     };
     expect_loads(cases);
 }
@@ -162,7 +195,6 @@ TEST_F(input_script, byte_order_mark_and_line_ends) {
         {"mark alone", bom, {}},
         {"mark before a range", bom + "3-4 coin", {{3, 4, byte_at(6)}}},
         {"mark inside the file is text", "1 up\n" + bom + "2 down\n", {{1, 6, p1(0x01)}}},
-        {"half a mark is text", "\xEF\xBB" + std::string("1 up\n2 a\n"), {{2, 7, p1(0x10)}}},
         {"lone carriage returns",
          "1 up\r2 down\r3-3 a\r",
          {{1, 6, p1(0x01)}, {2, 7, p1(0x02)}, {3, 3, p1(0x10)}}},
@@ -178,18 +210,70 @@ TEST_F(input_script, byte_order_mark_and_line_ends) {
     expect_loads(cases);
 }
 
-struct refused_case {
-    const char* name;
-    std::string text;
-    std::string expected_err; // PATH stands for the script path
-    size_t items_kept;
-};
+// Comments may hold any UTF-8 text, also a character that the 255-character
+// pieces cut in two.
+TEST_F(input_script, utf8_text_loads) {
+    const std::string euro_across_pieces = "#" + std::string(253, 'x') + "\xE2\x82\xAC\n3 b\n";
+    const std::vector<script_case> cases = {
+        {"accents and symbols in comments",
+         "1 up # caf\xC3\xA9 \xE2\x98\x95 \xF0\x9F\x8E\xAE\n2 a\n",
+         {{1, 6, p1(0x01)}, {2, 7, p1(0x10)}}},
+        // The first and last character of each length, and those beside the surrogates.
+        {"every length of sequence at its ends",
+         "# \xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 "
+         "\xF4\x8F\xBF\xBF\n1 up\n",
+         {{1, 6, p1(0x01)}}},
+        {"a character across the end of a piece", euro_across_pieces, {{3, 8, p1(0x20)}}},
+        {"control characters are text", "1 up \x01\n\x7F\n", {{1, 6, p1(0x01)}}},
+    };
+    expect_loads(cases);
+}
+
+// Bytes that are no UTF-8 text stop the load with the line that holds them:
+// before, a UTF-16 script was read as nothing, and a NUL byte cut its line
+// short in silence.
+TEST_F(input_script, text_that_is_not_utf8_is_refused) {
+    const std::string utf16_le = std::string("\xFF\xFE") + "1\0 \0u\0p\0\n\0"s;
+    const std::string utf16_be = std::string("\xFE\xFF") + "\0001\0 \0u\0p\0\n"s;
+    const std::string nul_in_word = "1 up\n2 coin\0+start\n"s;
+    const std::string lead_at_piece_end = "#" + std::string(253, 'x') + "\xE2" + "A\n1 up\n";
+    const std::string must = "; the script must be UTF-8 or ASCII text\n";
+    const std::vector<refused_case> cases = {
+        {"UTF-16 little-endian", utf16_le, "error: PATH:1: a UTF-16 byte-order mark (FF FE)" + must, 0},
+        {"UTF-16 big-endian", utf16_be, "error: PATH:1: a UTF-16 byte-order mark (FE FF)" + must, 0},
+        {"UTF-16 without a mark", utf16_le.substr(2), "error: PATH:1: a NUL byte" + must, 0},
+        {"a NUL byte in a word", nul_in_word, "error: PATH:2: a NUL byte" + must, 1},
+        {"a NUL byte in a comment", "1 up # \0\n"s, "error: PATH:1: a NUL byte" + must, 0},
+        {"Latin-1 in a comment", "1 up\n2 a # caf\xE9\n", "error: PATH:2: invalid UTF-8 (byte E9)" + must, 1},
+        {"a continuation byte alone", "1 up\n\n3 \x80\n", "error: PATH:3: invalid UTF-8 (byte 80)" + must, 1},
+        {"an overlong form", "# \xC0\xAF\n", "error: PATH:1: invalid UTF-8 (byte C0)" + must, 0},
+        {"an overlong three-byte form", "# \xE0\x9F\xBF\n", "error: PATH:1: invalid UTF-8 (byte E0)" + must,
+         0},
+        {"an overlong four-byte form", "# \xF0\x8F\xBF\xBF\n",
+         "error: PATH:1: invalid UTF-8 (byte F0)" + must, 0},
+        {"a surrogate", "# \xED\xA0\x80\n", "error: PATH:1: invalid UTF-8 (byte ED)" + must, 0},
+        {"past U+10FFFF", "# \xF4\x90\x80\x80\n", "error: PATH:1: invalid UTF-8 (byte F4)" + must, 0},
+        {"a byte that starts nothing", "# \xF5\x80\x80\x80\n",
+         "error: PATH:1: invalid UTF-8 (byte F5)" + must, 0},
+        {"a sequence cut by the line end", "# \xE2\x82\n1 up\n",
+         "error: PATH:1: invalid UTF-8 (byte E2)" + must, 0},
+        {"a sequence cut by the end of the file", "1 up\n# \xE2\x82",
+         "error: PATH:2: invalid UTF-8 (byte E2)" + must, 1},
+        // Named at the line of its first byte, though the next piece breaks it.
+        {"a sequence broken after the end of a piece", lead_at_piece_end,
+         "error: PATH:1: invalid UTF-8 (byte E2)" + must, 0},
+        // Only a whole mark is skipped; half of one is broken text.
+        {"half a byte-order mark", "\xEF\xBB" + "1 up\n2 a\n"s,
+         "error: PATH:1: invalid UTF-8 (byte EF)" + must, 0},
+    };
+    expect_refused(cases);
+}
 
 TEST_F(input_script, unknown_buttons_name_the_line) {
     // Built before the table: GCC 12 warns falsely about string sums inside a long initializer.
     const std::string long_word(250, 'a');
     const std::string long_word_line = "1 " + long_word + "\n";
-    const std::string long_word_err = "PATH:1: unknown button '" + long_word.substr(0, 199) + "'\n";
+    const std::string long_word_err = "PATH:1: unknown button '" + long_word + "'\n";
     const std::string long_line = std::string(255, ' ') + "7 bogus\n";
     // A line of exactly 255 characters fills a piece; its line end is a second, empty one.
     const std::string line_of_255 = "1 up" + std::string(251, ' ') + "\n2 Start\n";
@@ -202,7 +286,7 @@ TEST_F(input_script, unknown_buttons_name_the_line) {
         {"case-sensitive button", "1 A\n", "PATH:1: unknown button 'A'\n", 0},
         {"bad name after good ones", "1 up\n\n# c\n7 a+x+b\n", "PATH:4: unknown button 'x'\n", 1},
         {"select2 is no name", "1 select2\n", "PATH:1: unknown button 'select2'\n", 0},
-        {"word cut at 199 characters", long_word_line, long_word_err, 0},
+        {"a word of 250 characters is named whole", long_word_line, long_word_err, 0},
         {"long line read in pieces", long_line, "PATH:2: unknown button 'bogus'\n", 0},
         {"line of 255 characters counts twice", line_of_255, "PATH:3: unknown button 'Start'\n", 1},
         {"line of 254 characters counts once", line_of_254, "PATH:2: unknown button 'Start'\n", 1},
@@ -217,17 +301,9 @@ TEST_F(input_script, unknown_buttons_name_the_line) {
         {"CR LF after 255 characters is a piece of its own", line_of_255_crlf,
          "PATH:3: unknown button 'Start'\n", 1},
         {"CR LF after 254 characters is not", line_of_254_crlf, "PATH:2: unknown button 'Start'\n", 1},
+        {"a name outside ASCII", "1 \xC3\xA9\n", "PATH:1: unknown button '\xC3\xA9'\n", 0},
     };
-    for (const refused_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        forget_items();
-        std::string err;
-        EXPECT_EQ(load_text(c.text, &err), -1);
-        std::string expected = c.expected_err;
-        expected.replace(expected.find("PATH"), 4, dir_.file("script.txt"));
-        EXPECT_EQ(err, expected);
-        EXPECT_EQ(script_item_count, c.items_kept);
-    }
+    expect_refused(cases);
 }
 
 TEST_F(input_script, unreadable_files) {
@@ -263,16 +339,33 @@ TEST_F(input_script, a_pipe_is_read_to_its_end) {
 }
 
 // Past 256 MB a script is refused: a regular file before it is read, an
-// endless device once that much has come.
+// endless source once that much has come.
 TEST_F(input_script, more_than_256_mb_is_too_large) {
     constexpr off_t limit = off_t{256} << 20;
     const std::string at_limit = dir_.file("at_limit.txt");
     const std::string past_limit = dir_.file("past_limit.txt");
-    // Sparse files of NUL bytes; the one at the limit is read whole.
-    dir_.write_text("at_limit.txt", "1 up\n");
-    ASSERT_EQ(truncate(at_limit.c_str(), limit), 0);
+    // The one at the limit is read whole: comment lines, since NUL bytes are
+    // no text; the last one is cut short.
+    const std::string comment_line = "#" + std::string(253, ' ') + "\n";
+    {
+        std::ofstream out(at_limit, std::ios::binary);
+        const std::string first = "1 up\n";
+        out << first;
+        std::string lines;
+        while (lines.size() < (1u << 20)) lines += comment_line;
+        for (off_t left = limit - static_cast<off_t>(first.size()); left > 0;) {
+            const off_t n = std::min<off_t>(left, static_cast<off_t>(lines.size()));
+            out.write(lines.data(), n);
+            left -= n;
+        }
+    }
+    ASSERT_EQ(std::filesystem::file_size(at_limit), static_cast<uintmax_t>(limit));
+    // Sparse, and never read.
     dir_.write_text("past_limit.txt", "1 up\n");
     ASSERT_EQ(truncate(past_limit.c_str(), limit + 1), 0);
+    FILE* endless = popen(("yes '" + comment_line.substr(0, 254) + "'").c_str(), "r");
+    ASSERT_NE(endless, nullptr);
+    const std::string endless_path = "/dev/fd/" + std::to_string(fileno(endless));
     const struct {
         std::string path;
         int result;
@@ -281,7 +374,9 @@ TEST_F(input_script, more_than_256_mb_is_too_large) {
     } cases[] = {
         {at_limit, 0, "", 1},
         {past_limit, -1, "error: " + past_limit + " is too large\n", 0},
-        {"/dev/zero", -1, "error: /dev/zero is too large\n", 0},
+        {endless_path, -1, "error: " + endless_path + " is too large\n", 0},
+        // An endless source of NUL bytes ends at the first.
+        {"/dev/zero", -1, "error: /dev/zero:1: a NUL byte; the script must be UTF-8 or ASCII text\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -291,6 +386,7 @@ TEST_F(input_script, more_than_256_mb_is_too_large) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected_err);
         EXPECT_EQ(script_item_count, c.items);
     }
+    pclose(endless); // tr ends on the closed pipe
 }
 
 // Items that do not fit in memory end the load with an "error: " line, in a

@@ -11,6 +11,7 @@
 #include "generated/game_data.h"
 #include "host/options.h"
 #include "host/rom_loading.h"
+#include "tests/common/address_space_limit.h"
 #include "tests/host_startup/scratch_dir.h"
 
 namespace {
@@ -196,6 +197,51 @@ TEST(load_rom_set, refusals_and_their_messages) {
         load(&r, dir.file("game"), dir.file("sys"), "custom.rom", tiny_game());
         EXPECT_EQ(r.status, -1);
         EXPECT_EQ(r.err, with_dirs(c.expected_err, dir));
+    }
+}
+
+// Memory that runs out is told by its own line, not as missing files: in a
+// child whose address space may grow by only 4 MB, a 16 MB image fails.
+TEST(load_rom_set, out_of_memory_is_not_missing_files) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
+#endif
+    constexpr uint32_t mib = 1 << 20;
+    game_descriptor big_program = tiny_game();
+    big_program.program_rom_size = 16 * mib;
+    game_descriptor big_sprites = tiny_game();
+    big_sprites.sprite_rom_size = 16 * mib;
+    game_descriptor both_big = big_sprites;
+    both_big.program_rom_size = 16 * mib;
+    const struct {
+        const char* name;
+        const game_descriptor* game;
+        const char* removed; // a file also missing, or null
+        std::string expected_err;
+    } cases[] = {
+        {"program image", &big_program, nullptr, "error: out of memory for the program image\n"},
+        {"sprite image", &big_sprites, nullptr, "error: out of memory for the sprite image\n"},
+        {"both images", &both_big, nullptr,
+         "error: out of memory for the program image\nerror: out of memory for the sprite image\n"},
+        // The missing file is still named; the hint is left out all the same.
+        {"a file missing besides", &big_sprites, "game/s1.rom",
+         "error: out of memory for the sprite image\nerror: cannot open DIR/game/s1.rom\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        write_system_files(dir, "sys", "vtsys-e.rom");
+        write_tiny_game(dir, "game");
+        if (c.removed) std::filesystem::remove(dir.file(c.removed));
+        const std::string game = dir.file("game");
+        const std::string sys = dir.file("sys");
+        const limited_run run = run_with_address_space_room(4 * mib, [&] {
+            rom_set set{};
+            return load_rom_set(game.c_str(), sys.c_str(), "vtsys-e.rom", c.game, &set) == -1 ? 0 : 1;
+        });
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.err, with_dirs(c.expected_err, dir));
     }
 }
 

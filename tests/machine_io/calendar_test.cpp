@@ -55,6 +55,13 @@ TEST_F(Calendar, FixedTimeFromEnvironment) {
         {"0-1-1", 0x001601000000ull},    // a Saturday, as 2000-1-1 four centuries later
         {"-400-3-1", 0x003301000000ull}, // as 0-3-1 and 2000-3-1: a Wednesday
         {"2026-1-1 23:59:59", 0x261401235959ull},
+        // The ISO form, a time cut short, and blanks around the value.
+        {"2026-01-01T08:00:00", 0x261401080000ull},
+        {"2026-12-16T11:30:05", 0x26C316113005ull},
+        {"2026-1-1 8", 0x261401080000ull},
+        {"2026-1-1T8:30", 0x261401083000ull},
+        {" 2026-1-1\t8:30:01 \n", 0x261401083001ull},
+        {"2026-1-1 ", 0x261401000000ull},
     };
     for (const Case& c : cases) {
         setenv("VT_RTC", c.text, 1);
@@ -74,11 +81,17 @@ uint64_t local_now_packed_minutes() {
 }
 
 TEST_F(Calendar, RejectedValuesFallBackToLocalTime) {
-    const char* const rejected[] = {"2026-13-1", "2026-5", "", "2026-0-1", "2026-1-32", "garbage",
-                                    // A time of day out of range is refused like a bad date.
-                                    "2026-1-1 25:61:-5", "2026-1-1 24:0:0", "2026-1-1 23:60:0",
-                                    "2026-1-1 23:59:60", "2026-1-1 -1:0:0", "2026-1-1 0:-1:0",
-                                    "2026-1-1 0:0:-1", "2026-12-16 2147483647:-1:99", "2026-1-1 24"};
+    const char* const rejected[] = {
+        "2026-13-1", "2026-5", "", "2026-0-1", "2026-1-32", "garbage",
+        // A time of day out of range is refused like a bad date.
+        "2026-1-1 25:61:-5", "2026-1-1 24:0:0", "2026-1-1 23:60:0", "2026-1-1 23:59:60", "2026-1-1 -1:0:0",
+        "2026-1-1 0:-1:0", "2026-1-1 0:0:-1", "2026-12-16 2147483647:-1:99", "2026-1-1 24",
+        // Something left unread: the value is not what it seems.
+        "2026-1-1x", "2026-1-1 8:00:00 pm", "2026-1-1 8:00:00:00", "2026-1-1 8:", "2026-1-1T", "2026-1-1+8",
+        "2026-1-1 T8", "2026-1-1t8:00:00",
+        // Numbers past int: the year wrapped to another century before.
+        "99999999999-1-1", "2147483648-1-1", "-2147483649-1-1", "2026-4294967297-1", "2026-1-4294967297",
+        "2026-1-1 4294967304:0:0"};
     for (const char* text : rejected) {
         setenv("VT_RTC", text, 1);
         const uint64_t expected = local_now_packed_minutes();

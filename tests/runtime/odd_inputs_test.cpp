@@ -54,6 +54,9 @@ TEST_F(OddInputs, OutOfMemoryIsAnErrorNotACrash) {
     } cases[] = {
         // Whichever image fails first: at this size the sprite tiles.
         {"ulimit -v 100000", 100000, base({"--frames", "1"}), "error: out of memory "},
+        // Room for the files but not the 32 MB sprite image: the load step
+        // itself runs out, and says so alone.
+        {"ulimit -v 60000", 60000, base({"--frames", "1"}), "error: out of memory for the sprite image\n"},
         // Room for the images and the sprite tiles, not for the fix tiles.
         {"a large fix ROM",
          400000,
@@ -67,6 +70,8 @@ TEST_F(OddInputs, OutOfMemoryIsAnErrorNotACrash) {
         EXPECT_EQ(r.exit_code, 1) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find(startup_line), std::string::npos) << r.err;
+        // Memory, not the files, is what is missing.
+        EXPECT_EQ(r.err.find(missing_line), std::string::npos) << r.err;
     }
 }
 
@@ -83,11 +88,12 @@ TEST_F(OddInputs, StartUpRefusalsEndWithAnError) {
          "563-s1.s1",
          {},
          "error: " + rom("563-s1.s1") + " is not a regular file\n" + missing_line},
+        // Ends at its first byte, which is no text.
         {"an endless input script",
          base({"--frames", "1", "--input", "/dev/zero"}),
          "",
          {},
-         "error: /dev/zero is too large\n"},
+         "error: /dev/zero:1: a NUL byte; the script must be UTF-8 or ASCII text\n"},
         {"two system files too small",
          base({"--frames", "1"}),
          "",

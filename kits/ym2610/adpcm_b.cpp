@@ -90,6 +90,9 @@ void adpcm_b_unit::decode_nibble() {
 }
 
 void adpcm_b_unit::generate(int32_t& left, int32_t& right) {
+    // Stopped, with a cleared decoder and its end flag already shown, it has
+    // nothing to do; one test of all four, since this runs every frame.
+    if (!(int32_t(playing) | int32_t(end_flag ^ end_shown) | previous | accumulator)) return;
     if (playing) {
         position += uint32_t(regs[0x9] | (regs[0xa] << 8));
         if (position >= 0x10000) {

@@ -1,6 +1,7 @@
 // ADPCM-A and ADPCM-B at the moments the reference renders pass too quickly
 // to show: a dump, a stop, a level or pan change of a stopped voice; the
-// levels after reset; the bytes a sample reads up to its live end.
+// levels after reset; the bytes a sample reads up to its live end; the end
+// flags around the writes that clear them.
 #include <gtest/gtest.h>
 
 #include <algorithm>

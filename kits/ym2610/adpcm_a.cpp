@@ -9,8 +9,9 @@ constexpr int16_t step_sizes[49] = {16,  17,  19,  21,  23,  25,   28,   31,   3
                                     190, 209, 230, 253, 279, 307,  337,  371,  408,  449, 494, 544, 598,
                                     658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
 constexpr int8_t index_shift[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
-// The nibble addresses of the 24-bit byte space, where the end is compared.
-constexpr uint32_t nibble_address_mask = 0x1ffffff;
+// The end is compared on the low 20 bits of the byte address (1 MB): the
+// nibble address's low 21 bits.
+constexpr uint32_t end_compare_mask = 0x1fffff;
 // Level and pan after reset: both sides, voice level 0x1F.
 constexpr uint8_t level_pan_at_reset = 0xdf;
 
@@ -22,13 +23,7 @@ void adpcm_a_unit::reset() {
     for (uint32_t v = 0; v < 6; v++) regs[0x08 + v] = level_pan_at_reset;
     playing = stopping = 0;
     flags = 0;
-    mask = 0;
     sum_left = sum_right = 0;
-}
-
-void adpcm_a_unit::set_flag_mask(uint8_t mask_bits) {
-    mask = mask_bits & 0x3f;
-    flags &= ~mask;
 }
 
 void adpcm_a_unit::write(uint32_t reg, uint8_t data) {
@@ -67,11 +62,12 @@ void adpcm_a_unit::start(uint32_t v) {
 }
 
 void adpcm_a_unit::update_stop(uint32_t v) {
-    // The voice stops when the low 24 bits of its byte address reach the block
-    // after the end block. A start above the end therefore plays on past the
-    // top of the byte space first, reading above 16 MB rather than wrapping.
+    // The voice stops when the low 20 bits of its byte address reach the block
+    // after the end block; the top four bits of start and end take no part.
+    // A start above the end therefore plays on upward past the next 1 MB
+    // boundary until those 20 bits come round, rather than wrapping.
     uint32_t end = uint32_t(regs[0x20 + v] | (regs[0x28 + v] << 8));
-    voices[v].stop = ((end + 1) << 9) & nibble_address_mask;
+    voices[v].stop = ((end + 1) << 9) & end_compare_mask;
 }
 
 void adpcm_a_unit::update_level(uint32_t v) {
@@ -96,11 +92,12 @@ void adpcm_a_unit::clock() {
             vc.level = 0;
         }
         if (!(playing & (1u << v))) continue;
-        if ((vc.address & nibble_address_mask) == vc.stop) {
+        if ((vc.address & end_compare_mask) == vc.stop) {
             playing &= uint8_t(~(1u << v));
             vc.level = 0;
             vc.accumulator = 0;
-            flags |= uint8_t((1u << v) & ~mask);
+            // Recorded even while 0x1C hides it: it shows once the bit is 0.
+            flags |= uint8_t(1u << v);
             continue;
         }
         uint32_t nibble;

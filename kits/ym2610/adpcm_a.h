@@ -19,9 +19,10 @@ class adpcm_a_unit {
         left += sum_left;
         right += sum_right;
     }
+    // Recorded ends, bit v for voice v. Register 0x1C hides them on the chip's
+    // port 2 but does not stop them being recorded.
     uint8_t end_flags() const { return flags; }
-    // Register 0x1C of part A: a set bit clears and masks that end flag.
-    void set_flag_mask(uint8_t mask_bits);
+    void clear_end_flags(uint8_t voice_bits) { flags &= uint8_t(~voice_bits); }
 
   private:
     struct voice {
@@ -43,7 +44,6 @@ class adpcm_a_unit {
     uint8_t playing = 0;  // bit v: voice v plays
     uint8_t stopping = 0; // bit v: voice v was dumped and still sounds until its next slot
     uint8_t flags = 0;
-    uint8_t mask = 0;
     int32_t sum_left = 0; // the voices' values added up by pan
     int32_t sum_right = 0;
 };

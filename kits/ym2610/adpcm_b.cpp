@@ -16,7 +16,7 @@ void adpcm_b_unit::reset() {
     step = 127;
     byte = 0;
     playing = false;
-    end_flag = false;
+    end_flag = end_shown = false;
 }
 
 void adpcm_b_unit::write(uint32_t reg, uint8_t data) {
@@ -25,6 +25,8 @@ void adpcm_b_unit::write(uint32_t reg, uint8_t data) {
     if (reg == 0x14 || reg == 0x15) {
         end = end_address(); // the end is live: a playing sample ends at the new one
     } else if (reg == 0x10) {
+        // Start, restart, reset or stop: each clears the recorded end.
+        end_flag = false;
         if (data & 1) { // reset
             playing = false;
             accumulator = previous = 0;
@@ -32,7 +34,6 @@ void adpcm_b_unit::write(uint32_t reg, uint8_t data) {
             start();
         } else {
             playing = false;
-            end_flag = false;
         }
     }
 }
@@ -89,8 +90,9 @@ void adpcm_b_unit::decode_nibble() {
 }
 
 void adpcm_b_unit::generate(int32_t& left, int32_t& right) {
-    // Stopped with a cleared decoder, it sends nothing.
-    if (!playing && !previous && !accumulator) return;
+    // Stopped, with a cleared decoder and its end flag already shown, it has
+    // nothing to do; one test of all four, since this runs every frame.
+    if (!(int32_t(playing) | int32_t(end_flag ^ end_shown) | previous | accumulator)) return;
     if (playing) {
         position += uint32_t(regs[0x9] | (regs[0xa] << 8));
         if (position >= 0x10000) {
@@ -98,6 +100,9 @@ void adpcm_b_unit::generate(int32_t& left, int32_t& right) {
             decode_nibble();
         }
     }
+    end_shown = end_flag;
+    // A cleared decoder sends nothing.
+    if (!previous && !accumulator) return;
     // Linear interpolation from the previous to the newest value. A stop
     // freezes the decoder, so the output holds where it was.
     int32_t value =

@@ -14,8 +14,11 @@ class adpcm_b_unit {
     void write(uint32_t reg, uint8_t data);
     // Advances one FM sample and adds the output into left and right.
     void generate(int32_t& left, int32_t& right);
-    bool ended() const { return end_flag; }
-    void clear_end_flag() { end_flag = false; }
+    // The end flag as port 2 shows it: the recorded end as of the last
+    // generated frame, so a write of 0x10 that clears it shows a frame later.
+    bool ended() const { return end_shown; }
+    // Register 0x1C bit 7: clears the flag at once.
+    void clear_end_flag() { end_flag = end_shown = false; }
 
   private:
     void start();
@@ -33,5 +36,6 @@ class adpcm_b_unit {
     int32_t step = 127;
     uint8_t byte = 0;
     bool playing = false;
-    bool end_flag = false;
+    bool end_flag = false;  // recorded end, cleared by every write of 0x10
+    bool end_shown = false; // end_flag as of the last generated frame
 };

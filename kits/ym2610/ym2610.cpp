@@ -69,9 +69,10 @@ void ym2610::write_part_a(uint8_t reg, uint8_t data) {
     } else if (reg < 0x1c) {
         adpcm_b.write(reg, data);
     } else if (reg == 0x1c) {
-        // A set bit clears that end flag and keeps it clear.
+        // A set bit clears that end flag once and hides it on port 2 while it
+        // stays set; ends that come meanwhile are still recorded.
         flag_control = data;
-        adpcm_a.set_flag_mask(data & 0x3f);
+        adpcm_a.clear_end_flags(data & 0x3f);
         if (data & 0x80) adpcm_b.clear_end_flag();
     } else {
         fm.write(0, reg, data);

@@ -1,6 +1,7 @@
 // ADPCM-A and ADPCM-B at the moments the reference renders pass too quickly
 // to show: a dump, a stop, a level or pan change of a stopped voice; the
-// levels after reset; the bytes a sample reads up to its live end.
+// levels after reset; the bytes a sample reads up to its live end; the end
+// flags around the writes that clear them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +88,56 @@ TEST(ym2610_adpcm_a, dump_takes_effect_at_the_next_decode_slot) {
     EXPECT_EQ(render_peak(chip, 100, 0), 0);
 }
 
+// The end flags on port 2 around the writes that clear them. An ADPCM-A end
+// that comes while its 0x1C bit hides it is recorded and shows once the bit
+// is 0; a 0x1C write with the bit set clears it once, at the write. Every
+// write of ADPCM-B's 0x10 clears its end, which port 2 shows as of the last
+// generated frame; a 0x1C write with bit 7 clears it at once.
+TEST(ym2610_adpcm, end_flags_around_the_writes_that_clear_them) {
+    const struct {
+        const char* name;
+        bool is_a;       // ADPCM-A voice 0, else ADPCM-B
+        uint8_t control; // 0x1C while the sample plays and ends
+        std::vector<register_write> after_end;
+        uint8_t at_once, later; // port 2 straight after those writes, and one frame later
+    } cases[] = {
+        {"A end hidden, then shown", true, 0x01, {{0, 0x1c, 0x00}}, 0x01, 0x01},
+        {"A end hidden, cleared by its bit again",
+         true,
+         0x01,
+         {{0, 0x1c, 0x01}, {0, 0x1c, 0x00}},
+         0x00,
+         0x00},
+        {"A end cleared by its 0x1C bit", true, 0x00, {{0, 0x1c, 0x01}, {0, 0x1c, 0x00}}, 0x00, 0x00},
+        {"A end kept by another voice's bit", true, 0x00, {{0, 0x1c, 0x02}, {0, 0x1c, 0x00}}, 0x01, 0x01},
+        {"B stop", false, 0x00, {{0, 0x10, 0x00}}, 0x80, 0x00},
+        {"B restart", false, 0x00, {{0, 0x10, 0x80}}, 0x80, 0x00},
+        {"B restart with repeat", false, 0x00, {{0, 0x10, 0x90}}, 0x80, 0x00},
+        {"B reset", false, 0x00, {{0, 0x10, 0x01}}, 0x80, 0x00},
+        {"B start and reset", false, 0x00, {{0, 0x10, 0x81}}, 0x80, 0x00},
+        {"B end hidden, then shown", false, 0x80, {{0, 0x1c, 0x00}}, 0x80, 0x80},
+        {"B end cleared by 0x1C bit 7", false, 0x00, {{0, 0x1c, 0x80}, {0, 0x1c, 0x00}}, 0x00, 0x00},
+    };
+    for (const auto& c : cases) {
+        filled_host host;
+        ym2610 chip(host, 0x36);
+        write_register(chip, 0, 0x1c, c.control);
+        // One 256-byte block: 1536 frames for ADPCM-A, about 512 for ADPCM-B
+        // at one nibble per sample.
+        if (c.is_a)
+            write_register(chip, 1, 0x00, 0x01);
+        else
+            write_registers(chip, {{0, 0x19, 0xff}, {0, 0x1a, 0xff}, {0, 0x10, 0x80}});
+        render_column(chip, 2000, 0);
+        const uint8_t flag = c.is_a ? 0x01 : 0x80;
+        ASSERT_EQ(int(chip.read(2)), flag & ~c.control) << c.name << ": before";
+        write_registers(chip, c.after_end);
+        EXPECT_EQ(int(chip.read(2)), c.at_once) << c.name << ": at once";
+        render_column(chip, 1, 0);
+        EXPECT_EQ(int(chip.read(2)), c.later) << c.name << ": a frame later";
+    }
+}
+
 } // namespace
 
 // Level and pan registers 0x08-0x0D hold 0xDF after reset: a voice keyed
@@ -164,19 +215,24 @@ void set_end(ym2610& chip, adpcm unit, uint16_t end) {
 // Where a sample reads and where it ends (start and end in 256-byte blocks,
 // the end block included): the end registers are read while it plays, and
 // an end below the address is reached only after the address goes round.
-// ADPCM-A's byte address counts on past 16 MB, its end compared in the low
-// 24 bits; ADPCM-B's wraps at 24 bits.
+// ADPCM-A's byte address counts on upward, its end compared in the low 20
+// bits (1 MB), so the top four bits of start and end take no part; ADPCM-B's
+// wraps at 24 bits.
 TEST(ym2610_adpcm, sample_reads_run_from_the_start_to_the_live_end) {
     constexpr uint32_t no_change = 0x10000;
+    constexpr uint32_t no_read = 0xffffffff;
     const struct {
         const char* name;
         adpcm unit;
         uint16_t start, end;
         uint32_t new_end; // written 120 frames after the key-on, or no_change
         bool ends;        // within 6000 frames
-        uint32_t last;    // the last byte read, when it ends
+        uint32_t last;    // the last byte read when it ends, or no_read
     } cases[] = {
         {"A start above end passes 16 MB", adpcm::a, 0xffff, 0x0000, no_change, true, 0x10000ff},
+        {"A start above end passes 1 MB", adpcm::a, 0x0fff, 0x0000, no_change, true, 0x1000ff},
+        {"A top four bits differ: one block", adpcm::a, 0xf709, 0x0709, no_change, true, 0xf709ff},
+        {"A end one below the start in 20 bits", adpcm::a, 0xa37a, 0x0379, no_change, true, no_read},
         {"A end raised", adpcm::a, 0x0010, 0x0010, 0x0012, true, 0x12ff},
         {"A end lowered", adpcm::a, 0x0010, 0x0012, 0x0010, true, 0x10ff},
         {"A end lowered behind the address", adpcm::a, 0x0010, 0x0012, 0x000f, false, 0},
@@ -196,6 +252,12 @@ TEST(ym2610_adpcm, sample_reads_run_from_the_start_to_the_live_end) {
         render_column(chip, 6000, 0);
 
         const std::vector<uint32_t>& a = host.addresses;
+        const uint8_t flag = is_a ? 0x01 : 0x80;
+        if (c.last == no_read) { // stops at its first decode slot
+            EXPECT_TRUE(a.empty()) << c.name << ": " << a.size() << " reads";
+            EXPECT_EQ(int(chip.read(2)), flag) << c.name;
+            continue;
+        }
         if (a.size() < 256) {
             ADD_FAILURE() << c.name << ": " << a.size() << " reads";
             continue;
@@ -205,7 +267,6 @@ TEST(ym2610_adpcm, sample_reads_run_from_the_start_to_the_live_end) {
         size_t run = 1; // reads in one unbroken ascending run
         while (run < a.size() && a[run] == ((a[run - 1] + 1) & address_mask)) run++;
         EXPECT_EQ(run, a.size()) << c.name << ": the reads jump after " << std::hex << a[run - 1];
-        const uint8_t flag = is_a ? 0x01 : 0x80;
         if (c.ends) {
             EXPECT_EQ(a.back(), c.last) << c.name;
             EXPECT_EQ(int(chip.read(2)), flag) << c.name;

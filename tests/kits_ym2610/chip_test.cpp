@@ -271,7 +271,7 @@ TEST(ym2610_chip, end_flags_masked_by_flag_control) {
     EXPECT_EQ(chip.read(2), 0x02);
     write_register(chip, 1, 0x00, 0x01);
     render(chip, 2000);
-    EXPECT_EQ(chip.read(2), 0x02) << "a masked voice sets no flag";
+    EXPECT_EQ(chip.read(2), 0x02) << "a masked voice's end stays hidden";
     write_register(chip, 0, 0x1c, 0x00);
     write_register(chip, 1, 0x00, 0x01);
     render(chip, 2000);

@@ -31,7 +31,9 @@ enum class video_kept {
 struct ending_case {
     const char* name;
     std::vector<std::string> extra;
-    bool under_timeout; // "timeout 2": GNU timeout signals the program, then its process group
+    // "timeout 2": GNU timeout signals the program, then its process group;
+    // with --preserve-status its exit status is the program's.
+    bool under_timeout;
     int first_signal;   // sent once a second of sound is written; 0: none
     int second_after_ms; // a second SIGTERM this long after the first; -1: none
     // The encoder takes 3 s to exit after it finished the file, so that the
@@ -75,7 +77,7 @@ TEST_P(ending, leaves_a_wav_header_that_agrees_and_a_video_that_decodes) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     std::string program = SKELWYN_PROGRAM;
     if (c.under_timeout) {
-        args.insert(args.begin(), {"2", program});
+        args.insert(args.begin(), {"--preserve-status", "2", program});
         program = "timeout";
     }
     running_program running = start_program(program, args);
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     wav_kept::all, video_kept::every_frame_run},
         ending_case{"second_request_after_a_second", {}, false, SIGTERM, 1000, true, -1, SIGTERM, "",
                     wav_kept::all, video_kept::every_frame_run},
-        ending_case{"timeout", {}, true, 0, -1, false, 124, 0, "", wav_kept::all, video_kept::every_frame_run},
+        ending_case{"timeout", {}, true, 0, -1, false, 0, 0, "", wav_kept::all, video_kept::every_frame_run},
         ending_case{"no_frame_run", {"--frames", "0"}, false, 0, -1, false, 0, 0,
                     "warning: no frame was run; VIDEO was not written\n", wav_kept::all, video_kept::none}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -238,10 +238,18 @@ TEST_P(stop_while_the_encoder_waits, ends_the_run_within_a_second_and_leaves_no_
     kill(running.pid, SIGTERM);
     EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still waiting after the signal";
     if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
+    // One left behind holds the program's standard error open: ended here, so
+    // that the reads below end.
+    bool encoder_ended = process_ended(encoder);
+    for (int i = 0; i < 200 && !encoder_ended; ++i) {
+        usleep(10000);
+        encoder_ended = process_ended(encoder);
+    }
+    EXPECT_TRUE(encoder_ended) << "the encoder was left behind";
+    if (!encoder_ended) kill(encoder, SIGKILL);
     const program_result r = finish_program(running);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(replace_all(c.told, "VIDEO", video)), std::string::npos) << r.err;
-    EXPECT_TRUE(process_ended(encoder)) << "the encoder was left behind";
     EXPECT_TRUE(wav_states_all_its_sound(wav));
     if (c.reader) {
         const program_result stream = finish_program(reader);

@@ -122,37 +122,12 @@ int encoder_start(const char* output_path) {
     // MP4 or MOV file starts with its index and takes a fragment a second, so
     // that an encoder that cannot finish (killed, power lost) leaves every
     // fragment it wrote playable; other containers ignore the two settings.
-    const char* arguments[] = {"ffmpeg",
-                               "-loglevel",
-                               "error",
-                               "-xerror",
-                               "-y",
-                               "-fflags",
-                               "+discardcorrupt",
-                               "-f",
-                               "rawvideo",
-                               "-pix_fmt",
-                               "bgra",
-                               "-s",
-                               size,
-                               "-r",
-                               "59.185606",
-                               "-i",
-                               "-",
-                               "-vf",
-                               filter,
-                               "-c:v",
-                               "libx264",
-                               "-pix_fmt",
-                               "yuv420p",
-                               "-crf",
-                               "18",
-                               "-movflags",
-                               "+empty_moov",
-                               "-frag_duration",
-                               "1000000",
-                               record_target,
-                               nullptr};
+    const char* arguments[] = {
+        "ffmpeg",    "-loglevel",   "error",    "-xerror", "-y",        "-fflags",     "+discardcorrupt",
+        "-f",        "rawvideo",    "-pix_fmt", "bgra",    "-s",        size,          "-r",
+        "59.185606", "-i",          "-",        "-vf",     filter,      "-c:v",        "libx264",
+        "-pix_fmt",  "yuv420p",     "-crf",     "18",      "-movflags", "+empty_moov", "-frag_duration",
+        "1000000",   record_target, nullptr};
 
     int ends[2];
     // Close-on-exec, so that the child holds no write end and sees the end of its input.

@@ -16,8 +16,9 @@ timespec first_request_time;
 constexpr long copy_window_ns = 500'000'000;
 
 bool within_copy_window(const timespec& now) {
-    const long long elapsed = (static_cast<long long>(now.tv_sec) - first_request_time.tv_sec) * 1'000'000'000LL +
-                              (now.tv_nsec - first_request_time.tv_nsec);
+    const long long elapsed =
+        (static_cast<long long>(now.tv_sec) - first_request_time.tv_sec) * 1'000'000'000LL +
+        (now.tv_nsec - first_request_time.tv_nsec);
     return elapsed < copy_window_ns;
 }
 

@@ -20,7 +20,7 @@ std::atomic<int> wav_fd{-1};
 std::atomic<uint32_t> wav_data_bytes{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
 
-char* wav_path; // for the messages
+char* wav_path;            // for the messages
 uint32_t wav_sizes_stated; // data bytes that the header states
 bool wav_failed;           // a write failed: the file is lost, the end of the run says so
 bool wav_full;             // the sound outgrew the header's limit
@@ -79,7 +79,8 @@ bool wav_write_sizes(int fd, uint32_t data_bytes) {
     uint8_t data[4];
     put_le32(riff, data_bytes + 36);
     put_le32(data, data_bytes);
-    return pwrite(fd, riff, sizeof riff, 4) == sizeof riff && pwrite(fd, data, sizeof data, 40) == sizeof data;
+    return pwrite(fd, riff, sizeof riff, 4) == sizeof riff &&
+           pwrite(fd, data, sizeof data, 40) == sizeof data;
 }
 
 void wav_write_frames(const stereo_frame* samples, uint64_t count) {
@@ -110,7 +111,8 @@ void wav_duration(uint32_t data_bytes, char* out, size_t size) {
     const uint64_t ms = uint64_t{data_bytes} / 4 * 1000 / wav_sample_rate;
     std::snprintf(out, size, "%llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 3600000),
                   static_cast<unsigned long long>(ms / 60000 % 60),
-                  static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+                  static_cast<unsigned long long>(ms / 1000 % 60),
+                  static_cast<unsigned long long>(ms % 1000));
 }
 
 } // namespace

@@ -34,7 +34,7 @@ struct ending_case {
     // "timeout 2": GNU timeout signals the program, then its process group;
     // with --preserve-status its exit status is the program's.
     bool under_timeout;
-    int first_signal;   // sent once a second of sound is written; 0: none
+    int first_signal;    // sent once a second of sound is written; 0: none
     int second_after_ms; // a second SIGTERM this long after the first; -1: none
     // The encoder takes 3 s to exit after it finished the file, so that the
     // run is still finishing when the second request comes.
@@ -70,7 +70,8 @@ TEST_P(ending, leaves_a_wav_header_that_agrees_and_a_video_that_decodes) {
     temp_dir encoder_dir;
     std::unique_ptr<search_path> slow;
     if (c.slow_encoder_exit) {
-        write_script(encoder_dir, "ffmpeg", "'" + real_ffmpeg() + "' \"$@\"\nstatus=$?\nsleep 3\nexit $status\n");
+        write_script(encoder_dir, "ffmpeg",
+                     "'" + real_ffmpeg() + "' \"$@\"\nstatus=$?\nsleep 3\nexit $status\n");
         slow = std::make_unique<search_path>(path_with_first(encoder_dir.path));
     }
     std::vector<std::string> args = base({"--wav", wav, "--record", video});
@@ -128,20 +129,74 @@ const std::string crash_line = "\n*** crash: exception 0000000B at ";
 INSTANTIATE_TEST_SUITE_P(
     runtime, ending,
     ::testing::Values(
-        ending_case{"sigkill_after_a_second", {}, false, SIGKILL, -1, false, -1, SIGKILL, "",
-                    wav_kept::all_but_the_last_second, video_kept::every_whole_frame},
-        ending_case{"sigquit_after_a_second", {}, false, SIGQUIT, -1, false, -1, SIGQUIT, "",
-                    wav_kept::all_but_the_last_second, video_kept::every_whole_frame},
+        ending_case{"sigkill_after_a_second",
+                    {},
+                    false,
+                    SIGKILL,
+                    -1,
+                    false,
+                    -1,
+                    SIGKILL,
+                    "",
+                    wav_kept::all_but_the_last_second,
+                    video_kept::every_whole_frame},
+        ending_case{"sigquit_after_a_second",
+                    {},
+                    false,
+                    SIGQUIT,
+                    -1,
+                    false,
+                    -1,
+                    SIGQUIT,
+                    "",
+                    wav_kept::all_but_the_last_second,
+                    video_kept::every_whole_frame},
         // The crash report's handler takes a signal sent from outside like a fault.
-        ending_case{"crash_through_the_crash_report", {}, false, SIGSEGV, -1, false, -1, SIGSEGV, crash_line,
-                    wav_kept::all, video_kept::every_whole_frame},
-        ending_case{"second_request_inside_half_a_second", {}, false, SIGTERM, 200, true, 0, 0, "",
-                    wav_kept::all, video_kept::every_frame_run},
-        ending_case{"second_request_after_a_second", {}, false, SIGTERM, 1000, true, -1, SIGTERM, "",
-                    wav_kept::all, video_kept::every_frame_run},
+        ending_case{"crash_through_the_crash_report",
+                    {},
+                    false,
+                    SIGSEGV,
+                    -1,
+                    false,
+                    -1,
+                    SIGSEGV,
+                    crash_line,
+                    wav_kept::all,
+                    video_kept::every_whole_frame},
+        ending_case{"second_request_inside_half_a_second",
+                    {},
+                    false,
+                    SIGTERM,
+                    200,
+                    true,
+                    0,
+                    0,
+                    "",
+                    wav_kept::all,
+                    video_kept::every_frame_run},
+        ending_case{"second_request_after_a_second",
+                    {},
+                    false,
+                    SIGTERM,
+                    1000,
+                    true,
+                    -1,
+                    SIGTERM,
+                    "",
+                    wav_kept::all,
+                    video_kept::every_frame_run},
         ending_case{"timeout", {}, true, 0, -1, false, 0, 0, "", wav_kept::all, video_kept::every_frame_run},
-        ending_case{"no_frame_run", {"--frames", "0"}, false, 0, -1, false, 0, 0,
-                    "warning: no frame was run; VIDEO was not written\n", wav_kept::all, video_kept::none}),
+        ending_case{"no_frame_run",
+                    {"--frames", "0"},
+                    false,
+                    0,
+                    -1,
+                    false,
+                    0,
+                    0,
+                    "warning: no frame was run; VIDEO was not written\n",
+                    wav_kept::all,
+                    video_kept::none}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -198,7 +198,8 @@ TEST_P(video_file_after, a_run_without_video_is_as_it_was) {
     temp_dir encoder_dir;
     std::unique_ptr<search_path> fake;
     if (c.encoder_script) {
-        write_script(encoder_dir, "ffmpeg", "touch \"$(dirname \"$0\")/started\"\n" + std::string(c.encoder_script));
+        write_script(encoder_dir, "ffmpeg",
+                     "touch \"$(dirname \"$0\")/started\"\n" + std::string(c.encoder_script));
         fake = std::make_unique<search_path>(path_with_first(encoder_dir.path));
     }
     const std::string video = dir.file("old.mp4");
@@ -242,17 +243,17 @@ const std::string no_frame_told = "warning: no frame was run; DIR/old.mp4 was no
 
 INSTANTIATE_TEST_SUITE_P(
     runtime, video_file_after,
-    ::testing::Values(
-        untouched_case{"wav_that_cannot_be_written", video_run::wav_that_cannot_be_written, nullptr,
-                       "earlier video", 1, "error: cannot write "},
-        untouched_case{"window_that_cannot_open", video_run::window_that_cannot_open, nullptr, "earlier video", 1,
-                       "error: SDL_Init: "},
-        untouched_case{"failed_start_up_starts_no_encoder", video_run::wav_that_cannot_be_written, reader_only,
-                       nullptr, 1, "error: cannot write "},
-        untouched_case{"no_frame_with_an_encoder_that_writes_when_its_input_ends", video_run::no_frame,
-                       late_writer, nullptr, 0, no_frame_told},
-        untouched_case{"no_frame_with_an_encoder_that_left_the_file_alone", video_run::no_frame, reader_only,
-                       "earlier video", 0, no_frame_told}),
+    ::testing::Values(untouched_case{"wav_that_cannot_be_written", video_run::wav_that_cannot_be_written,
+                                     nullptr, "earlier video", 1, "error: cannot write "},
+                      untouched_case{"window_that_cannot_open", video_run::window_that_cannot_open, nullptr,
+                                     "earlier video", 1, "error: SDL_Init: "},
+                      untouched_case{"failed_start_up_starts_no_encoder",
+                                     video_run::wav_that_cannot_be_written, reader_only, nullptr, 1,
+                                     "error: cannot write "},
+                      untouched_case{"no_frame_with_an_encoder_that_writes_when_its_input_ends",
+                                     video_run::no_frame, late_writer, nullptr, 0, no_frame_told},
+                      untouched_case{"no_frame_with_an_encoder_that_left_the_file_alone", video_run::no_frame,
+                                     reader_only, "earlier video", 0, no_frame_told}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Screenshot requests whose frame the run never reached are named at the end.

@@ -18,7 +18,8 @@ uint32_t le32(const unsigned char* bytes) {
         return ::testing::AssertionFailure()
                << "RIFF size " << sizes.riff_stated << " for data size " << sizes.data_stated;
     if (sizes.data_stated % 4 != 0)
-        return ::testing::AssertionFailure() << "data size " << sizes.data_stated << " is no whole stereo frames";
+        return ::testing::AssertionFailure()
+               << "data size " << sizes.data_stated << " is no whole stereo frames";
     return ::testing::AssertionSuccess();
 }
 
@@ -53,8 +54,8 @@ bool wait_for_sound(const std::string& path, uint64_t sample_bytes) {
     wav_sizes sizes;
     if (!read_wav_sizes(path, &sizes)) return ::testing::AssertionFailure() << path << " has no header";
     if (sizes.data_stated != sizes.data_in_file)
-        return ::testing::AssertionFailure()
-               << "the header states " << sizes.data_stated << " bytes; the file holds " << sizes.data_in_file;
+        return ::testing::AssertionFailure() << "the header states " << sizes.data_stated
+                                             << " bytes; the file holds " << sizes.data_in_file;
     const uint64_t whole = sound_bytes_of_frames(frames_of_sound(sizes.data_in_file));
     if (sizes.data_in_file != whole)
         return ::testing::AssertionFailure()
@@ -66,8 +67,8 @@ bool wait_for_sound(const std::string& path, uint64_t sample_bytes) {
     wav_sizes sizes;
     if (!read_wav_sizes(path, &sizes)) return ::testing::AssertionFailure() << path << " has no header";
     if (sizes.data_stated > sizes.data_in_file)
-        return ::testing::AssertionFailure()
-               << "the header states " << sizes.data_stated << " bytes; the file holds only " << sizes.data_in_file;
+        return ::testing::AssertionFailure() << "the header states " << sizes.data_stated
+                                             << " bytes; the file holds only " << sizes.data_in_file;
     if (sizes.data_in_file - sizes.data_stated >= second_of_sound_bytes)
         return ::testing::AssertionFailure() << "the header states " << sizes.data_stated
                                              << " bytes, a second or more short of " << sizes.data_in_file;

@@ -222,8 +222,8 @@ TEST_P(stop_while_the_encoder_waits, ends_the_run_within_a_second_and_leaves_no_
     running_program reader;
     if (c.reader) reader = start_program("cat", {video});
     const std::string wav = dir.file("run.wav");
-    running_program running =
-        start_program(SKELWYN_PROGRAM, {"--rom-path", dir.path(), "--headless", "--wav", wav, "--record", video});
+    running_program running = start_program(
+        SKELWYN_PROGRAM, {"--rom-path", dir.path(), "--headless", "--wav", wav, "--record", video});
     ASSERT_GT(running.pid, 0);
     if (c.reader) {
         ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes));
@@ -263,7 +263,8 @@ TEST_P(stop_while_the_encoder_waits, ends_the_run_within_a_second_and_leaves_no_
     }
 }
 
-const std::string stopped_taking = "error: the video VIDEO is missing or incomplete: ffmpeg stopped taking frames\n";
+const std::string stopped_taking =
+    "error: the video VIDEO is missing or incomplete: ffmpeg stopped taking frames\n";
 
 INSTANTIATE_TEST_SUITE_P(
     runtime, stop_while_the_encoder_waits,

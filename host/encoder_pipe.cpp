@@ -176,7 +176,7 @@ void encoder_write_frame(const uint32_t* pixels) {
                    static_cast<uint64_t>(screen_width) * screen_height * 4))
         record_write_failed = true;
     // Stopped now, with all it started: the run may yet end abruptly.
-    if (record_stalled) kill(-record_child, SIGKILL);
+    if (record_stalled && record_child > 0) kill(-record_child, SIGKILL);
     sigset_t pending;
     sigpending(&pending);
     if (sigismember(&pending, SIGPIPE) && !sigismember(&previous, SIGPIPE)) {
@@ -227,7 +227,7 @@ void encoder_discard() {
     if (record_pipe < 0) return;
     // Stopped, not waited for: with nothing to keep, an encoder that waits for
     // a reader of its FIFO must not hold the run.
-    kill(-record_child, SIGKILL);
+    if (record_child > 0) kill(-record_child, SIGKILL);
     close(record_pipe);
     record_pipe = -1;
     int status = 0;

@@ -14,6 +14,8 @@
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>
 
+#include "host/abrupt_end.h"
+
 namespace {
 
 // SIGABRT covers abort(), a failed assertion and an uncaught exception.
@@ -215,6 +217,8 @@ void crash_walk(ucontext_t* context) {
 void crash_handler(int signal_number, siginfo_t*, void* raw_context) {
     // One report: abort() in the symbol look-ups, or a fault, ends the process at once.
     for (int other : crash_signals) std::signal(other, SIG_DFL);
+    // First, so that a walk that faults itself cannot keep it from happening.
+    run_abrupt_end_step();
     auto* context = static_cast<ucontext_t*>(raw_context);
     void* fault_pc = reinterpret_cast<void*>(context->uc_mcontext.gregs[REG_RIP]);
     crash_print("\n*** crash: exception %08lX at %p\n", static_cast<unsigned long>(signal_number), fault_pc);

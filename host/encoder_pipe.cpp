@@ -7,11 +7,13 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/stop_request.h"
 #include "machine/video/line_renderer.h"
 
 extern char** environ;
@@ -24,23 +26,41 @@ pid_t record_child = -1;
 // messages name.
 char* record_target;
 bool record_write_failed;
+// The encoder took nothing for `record_stall_ms` after a stop request and was
+// stopped: it would have held the run (a FIFO without a reader) and outlived it.
+bool record_stalled;
+uint64_t record_frames; // frames handed to the encoder
 // The output file before the encoder started: a failed start-up removes only
 // a file that the encoder made or changed.
 bool record_target_existed;
 timespec record_target_changed;
 
 constexpr int record_scale = 2;
+constexpr int record_stall_ms = 500;
 
 constexpr char file_protocol[] = "file:";
 constexpr size_t file_protocol_length = sizeof file_protocol - 1;
 
 // Writes everything, going on after interruptions; false at the first error.
+// Once a stop has been requested the pipe no longer blocks: an encoder that
+// takes no byte for `record_stall_ms` is given up (`record_stalled`).
 bool write_all(int fd, const uint8_t* bytes, uint64_t length) {
+    bool nonblocking = false;
     while (length > 0) {
+        if (!nonblocking && stop_requested()) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            nonblocking = true;
+        }
         ssize_t done = write(fd, bytes, length);
         if (done < 0) {
             if (errno == EINTR) continue;
-            return false;
+            if (errno != EAGAIN) return false;
+            pollfd writable{fd, POLLOUT, 0};
+            if (poll(&writable, 1, record_stall_ms) == 0) {
+                record_stalled = true;
+                return false;
+            }
+            continue;
         }
         bytes += done;
         length -= static_cast<uint64_t>(done);
@@ -82,6 +102,8 @@ int encoder_start(const char* output_path) {
         return -1;
     }
     record_write_failed = false;
+    record_stalled = false;
+    record_frames = 0;
     struct stat before;
     record_target_existed = stat(output_path, &before) == 0;
     if (record_target_existed) record_target_changed = before.st_ctim;
@@ -93,11 +115,19 @@ int encoder_start(const char* output_path) {
     // Arguments as a list, no shell: the path reaches the encoder unchanged, as
     // one argument behind "file:". Without "-xerror", a file whose end cannot
     // be written (the index that follows the last frame, on a full disk) is
-    // only a message of the encoder's, and its exit status stays 0.
+    // only a message of the encoder's, and its exit status stays 0. A run that
+    // ends abruptly leaves its last frame cut short in the pipe: the input's
+    // "discardcorrupt" drops it, where "-xerror" would otherwise throw away
+    // every frame still inside the encoder and the file's index with them. An
+    // MP4 or MOV file starts with its index and takes a fragment a second, so
+    // that an encoder that cannot finish (killed, power lost) leaves every
+    // fragment it wrote playable; other containers ignore the two settings.
     const char* arguments[] = {
-        "ffmpeg",  "-loglevel", "error",   "-xerror",   "-y", "-f",          "rawvideo", "-pix_fmt", "bgra",
-        "-s",      size,        "-r",      "59.185606", "-i", "-",           "-vf",      filter,     "-c:v",
-        "libx264", "-pix_fmt",  "yuv420p", "-crf",      "18", record_target, nullptr};
+        "ffmpeg",    "-loglevel",   "error",    "-xerror", "-y",        "-fflags",     "+discardcorrupt",
+        "-f",        "rawvideo",    "-pix_fmt", "bgra",    "-s",        size,          "-r",
+        "59.185606", "-i",          "-",        "-vf",     filter,      "-c:v",        "libx264",
+        "-pix_fmt",  "yuv420p",     "-crf",     "18",      "-movflags", "+empty_moov", "-frag_duration",
+        "1000000",   record_target, nullptr};
 
     int ends[2];
     // Close-on-exec, so that the child holds no write end and sees the end of its input.
@@ -134,6 +164,7 @@ int encoder_start(const char* output_path) {
 
 void encoder_write_frame(const uint32_t* pixels) {
     if (record_pipe < 0 || record_write_failed) return;
+    ++record_frames;
     // An encoder that has ended must not end the run: hold SIGPIPE back for
     // the write and discard the one it raised.
     sigset_t pipe_signal;
@@ -144,6 +175,8 @@ void encoder_write_frame(const uint32_t* pixels) {
     if (!write_all(record_pipe, reinterpret_cast<const uint8_t*>(pixels),
                    static_cast<uint64_t>(screen_width) * screen_height * 4))
         record_write_failed = true;
+    // Stopped now, with all it started: the run may yet end abruptly.
+    if (record_stalled && record_child > 0) kill(-record_child, SIGKILL);
     sigset_t pending;
     sigpending(&pending);
     if (sigismember(&pending, SIGPIPE) && !sigismember(&previous, SIGPIPE)) {
@@ -156,6 +189,12 @@ void encoder_write_frame(const uint32_t* pixels) {
 
 int encoder_finish() {
     if (record_pipe < 0) return 0;
+    // A file without a frame is no video: none is left.
+    if (record_frames == 0) {
+        std::fprintf(stderr, "warning: no frame was run; %s was not written\n", encoder_output_path());
+        encoder_discard();
+        return 0;
+    }
     close(record_pipe);
     record_pipe = -1;
     int status = 0;
@@ -163,9 +202,12 @@ int encoder_finish() {
     encoder_wait(&status, &waited);
 
     // The reason, in the order in which it tells most: how ffmpeg ended, then
-    // whether it took every frame.
+    // whether it took every frame. One stopped for taking nothing after a
+    // stop request ended by our signal.
     char reason[64] = "";
-    if (waited < 0)
+    if (record_stalled)
+        std::snprintf(reason, sizeof reason, "ffmpeg stopped taking frames");
+    else if (waited < 0)
         std::snprintf(reason, sizeof reason, "the end of ffmpeg was not seen");
     else if (WIFSIGNALED(status))
         std::snprintf(reason, sizeof reason, "ffmpeg ended by signal %d", WTERMSIG(status));
@@ -183,6 +225,9 @@ int encoder_finish() {
 
 void encoder_discard() {
     if (record_pipe < 0) return;
+    // Stopped, not waited for: with nothing to keep, an encoder that waits for
+    // a reader of its FIFO must not hold the run.
+    if (record_child > 0) kill(-record_child, SIGKILL);
     close(record_pipe);
     record_pipe = -1;
     int status = 0;

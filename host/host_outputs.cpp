@@ -2,6 +2,7 @@
 
 #include "host/encoder_pipe.h"
 #include "host/sdl_front_end.h"
+#include "host/sdl_front_end_display_loss.h"
 #include "host/wav_writer.h"
 
 namespace {
@@ -14,10 +15,11 @@ int32_t muted;
 int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless_run,
               const char* record_path) {
     headless = headless_run;
-    if (record_path && encoder_start(record_path) != 0) return -1;
-    if (headless) return 0;
-    if (sdl_open(title, scale, fullscreen) == 0) return 0;
-    encoder_discard();
+    // The encoder last: with "-y" it empties an existing file as it starts,
+    // so nothing that can still fail comes after it.
+    if (!headless && sdl_open(title, scale, fullscreen) != 0) return -1;
+    if (!record_path || encoder_start(record_path) == 0) return 0;
+    if (!headless) sdl_shutdown();
     return -1;
 }
 
@@ -34,10 +36,7 @@ void audio_output(const stereo_frame* samples, uint64_t count) {
 
 void set_muted() { muted = 1; }
 
-void host_discard() {
-    encoder_discard();
-    if (!headless) sdl_shutdown();
-}
+void host_on_display_lost(void (*finish)()) { sdl_set_display_loss_action(finish); }
 
 int host_close() {
     // Both are finished whatever the other did; each tells its own failure.

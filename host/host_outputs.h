@@ -7,18 +7,21 @@
 #include "machine/input_state.h"
 #include "sound/sound_side.h"
 
-// 0, or -1 after its "error: " line; a window that fails to open also
-// discards the encoder started before it.
+// 0, or -1 after its "error: " line. The window opens before the encoder
+// starts; an encoder that cannot start closes the window again.
 int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless,
               const char* record_path);
 bool host_frame(const uint32_t* pixels, input_state* input);
 void audio_output(const stereo_frame* samples, uint64_t count);
 void set_muted();
+// What a window run whose display is lost runs before it ends with
+// "error: the display was lost" and exit code 1: it finishes the outputs and
+// returns, without reaching the window again.
+void host_on_display_lost(void (*finish)());
+// Before host_open, so that a file that cannot be written ends the start-up
+// before the encoder touches the video file.
 int wav_open(const char* path);
 void wav_write_header(FILE* file, uint32_t data_bytes);
 // Finishes the video, the WAV file and the window; -1 when the video or the
 // WAV file is missing or incomplete (each has printed its "error: " line).
 int host_close();
-// After host_open, for a start-up that fails later: the encoder is stopped
-// and the file it began removed, the window closed.
-void host_discard();

@@ -7,6 +7,7 @@
 #include "exec/dispatch.h"
 #include "exec/run_statistics.h"
 #include "exec/scheduler.h"
+#include "host/abrupt_end.h"
 #include "host/crash_report.h"
 #include "host/host_outputs.h"
 #include "host/input_script.h"
@@ -16,6 +17,7 @@
 #include "host/process_setup.h"
 #include "host/rom_loading.h"
 #include "host/stop_request.h"
+#include "host/wav_writer.h"
 #include "machine/io_ports.h"
 #include "machine/memory_map.h"
 #include "machine/video/line_renderer.h"
@@ -32,6 +34,13 @@ uint32_t framebuffer[screen_width * screen_height];
 stereo_frame audio_frame[audio_frames_per_pull];
 // The loaded images live until the process ends.
 rom_set roms;
+
+// What the shutdown needs, also when a lost display starts it from inside the window.
+const options* run_options;
+int64_t frames_run;
+// The picture of the last frame that ran has gone to the encoder (and the window).
+bool last_picture_sent;
+bool finishing;
 
 // Everything but the ROM loading, in start-up order; -1 when the tiles do not
 // fit in memory or the host cannot open.
@@ -51,15 +60,16 @@ int start_machine(const options& opts, const game_descriptor* descriptor, const 
                roms.sample_sizes, roms.sample_count);
     exec_init(entries, entry_count, interpreter_only_mode ? 1 : 0);
     set_verify_enabled(opts.verify);
+    // The WAV file and the window before the encoder, which empties an
+    // existing video file as it starts: a failed start-up leaves it alone.
+    if (opts.wav_path && wav_open(opts.wav_path) != 0) return -1;
     // From here a first stop signal waits for the frame loop, which finishes the outputs.
     set_stop_requests_deferred(true);
-    if (host_open(descriptor->title, opts.scale, opts.fullscreen, opts.headless, opts.record_path) != 0)
-        return -1;
-    if (opts.mute) set_muted();
-    if (opts.wav_path && wav_open(opts.wav_path) != 0) {
-        host_discard();
+    if (host_open(descriptor->title, opts.scale, opts.fullscreen, opts.headless, opts.record_path) != 0) {
+        wav_discard();
         return -1;
     }
+    if (opts.mute) set_muted();
     return 0;
 }
 
@@ -105,6 +115,35 @@ void warn_unreached_screenshots(const options& opts, int64_t frames_run) {
     }
 }
 
+// After the frame loop, or from inside the window when its display is lost:
+// the outputs are finished as at the end of a run. Returns the exit code.
+int finish_run(bool display_lost) {
+    finishing = true;
+    // The shutdown is the answer to a stop request; another one ends the process.
+    set_stop_requests_deferred(false);
+    if (!display_lost) {
+        // Each frame that ran reaches the encoder once; with none, nothing does.
+        input_state last_input{};
+        host_frame(frames_run > 0 && !last_picture_sent ? framebuffer : nullptr, &last_input);
+    }
+    print_exec_stats();
+    warn_unreached_screenshots(*run_options, frames_run);
+    if (run_options->dump_misses_path) write_missed_entries(run_options->dump_misses_path);
+    // A video or WAV file that was not written completely is told at the end;
+    // the run itself has gone on to its last frame.
+    const int outputs = host_close();
+    video_free();
+    return outputs == 0 ? 0 : 1;
+}
+
+void finish_after_display_loss() {
+    // Lost during the shutdown: only the files may still be open.
+    if (finishing)
+        host_close();
+    else
+        finish_run(true);
+}
+
 } // namespace
 
 int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const native_entry* entries,
@@ -113,6 +152,8 @@ int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const
     install_crash_handler();
     install_stop_request_handler();
     ignore_write_signals();
+    // A process that ends at once still leaves a WAV header that states its sound.
+    set_abrupt_end_step(wav_write_sizes_now);
 
     options opts;
     if (parse_options(argc, argv, &opts) != 0) return 2;
@@ -123,34 +164,26 @@ int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const
     if (load_rom_set(opts.rom_path, opts.bios_path, opts.bios_file, descriptor, &roms) != 0) return 1;
 
     const bool interpreter_only_mode = opts.interpreter_only || entry_count == 0;
+    run_options = &opts;
+    host_on_display_lost(finish_after_display_loss);
     if (start_machine(opts, descriptor, entries, entry_count, interpreter_only_mode) != 0) return 1;
     std::fprintf(stderr, "[skelwyn] %s: %zu recompiled entry points%s\n", descriptor->short_name,
                  static_cast<size_t>(entry_count), interpreter_only_mode ? ", interpreter only" : "");
     power_on_reset();
 
-    int64_t frame = 0;
-    for (; opts.frames < 0 || frame < opts.frames; ++frame) {
+    for (; opts.frames < 0 || frames_run < opts.frames; ++frames_run) {
         input_state input{};
-        if (stop_requested() || !host_frame(frame == 0 ? nullptr : framebuffer, &input)) break;
-        apply_input_script(frame, &input);
+        if (stop_requested()) break;
+        last_picture_sent = frames_run > 0;
+        if (!host_frame(frames_run == 0 ? nullptr : framebuffer, &input)) break;
+        last_picture_sent = false;
+        apply_input_script(frames_run, &input);
         set_input_state(input);
         run_frame();
         audio_catch_up();
         const uint64_t n = audio_pull(audio_frame, audio_frames_per_pull);
         audio_output(audio_frame, n);
-        write_screenshots(opts, frame);
+        write_screenshots(opts, frames_run);
     }
-    // The shutdown is the answer to a stop request; another one ends the process.
-    set_stop_requests_deferred(false);
-
-    input_state last_input{};
-    host_frame(framebuffer, &last_input);
-    print_exec_stats();
-    warn_unreached_screenshots(opts, frame);
-    if (opts.dump_misses_path) write_missed_entries(opts.dump_misses_path);
-    // A video or WAV file that was not written completely is told at the end;
-    // the run itself has gone on to its last frame.
-    const int outputs = host_close();
-    video_free();
-    return outputs == 0 ? 0 : 1;
+    return finish_run(false);
 }

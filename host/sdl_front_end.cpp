@@ -8,6 +8,7 @@
 
 #include "host/sdl_front_end_audio_queue.h"
 #include "host/sdl_front_end_display.h"
+#include "host/sdl_front_end_display_loss.h"
 #include "host/sdl_front_end_input.h"
 #include "host/sdl_front_end_letterbox.h"
 #include "host/sdl_front_end_pacing.h"
@@ -132,6 +133,7 @@ int sdl_open(const char* title, int32_t scale, int32_t fullscreen_start) {
         sdl_shutdown();
         return -1;
     }
+    sdl_watch_display_loss(SDL_GetCurrentVideoDriver());
     fullscreen = fullscreen_start;
     if (fullscreen)
         sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0,
@@ -156,7 +158,7 @@ int sdl_open(const char* title, int32_t scale, int32_t fullscreen_start) {
 }
 
 bool sdl_frame(const uint32_t* pixels, input_state* input) {
-    if (!poll_events()) return false;
+    if (sdl_display_lost() || !poll_events()) return false;
     read_input(input);
     if (pixels) draw(pixels);
     pace();
@@ -179,6 +181,8 @@ void sdl_shutdown() {
     }
     if (audio_device != 0) SDL_CloseAudioDevice(audio_device);
     audio_device = 0;
+    // What remains lives on the lost connection; the process ends next.
+    if (sdl_display_lost()) return;
     if (sdl_texture) SDL_DestroyTexture(sdl_texture);
     if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
     if (sdl_window) SDL_DestroyWindow(sdl_window);

@@ -1,4 +1,4 @@
-// The "--wav" file: header, appended samples, final sizes.
+// The "--wav" file: header, appended samples, sizes kept true as it grows.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,19 @@
 constexpr uint32_t wav_data_max = (0xFFFFFFFFu - 36) & ~3u;
 extern uint32_t wav_data_limit;
 
+// The header's sizes are rewritten whenever this much sound (one second) has
+// been written since they last were, so that a process that ends abruptly
+// leaves a valid file that lacks at most the last second.
+constexpr uint32_t wav_header_interval_bytes = 55555 * 4;
+
 void wav_append(const stereo_frame* samples, uint64_t count);
+// Writes the sizes of the sound that reached the file into the header, with
+// async-signal-safe calls only: for a process that ends at once.
+void wav_write_sizes_now();
 // Rewrites the header with the final sizes and closes the file. 0, or -1
-// after "error: cannot write PATH" when any write, the seek or the close failed.
+// after one "error: " line: "error: cannot write PATH" when a write or the
+// close failed, or the sound outgrew the header's limit (the line says how
+// much of it the file keeps).
 int wav_close();
+// For a start-up that fails after the file was created: closes and removes it.
+void wav_discard();

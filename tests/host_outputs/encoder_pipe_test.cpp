@@ -124,12 +124,16 @@ TEST(encoder_pipe, passes_the_exact_argument_list_and_survives_an_ended_encoder)
     }
     // Behind "file:" the path can only be a file name to the encoder.
     const std::string target = "file:" + output;
-    std::vector<std::string> expected = {"-loglevel", "error",    "-xerror",  "-y",
-                                         "-f",        "rawvideo", "-pix_fmt", "bgra",
-                                         "-s",        "320x224",  "-r",       "59.185606",
-                                         "-i",        "-",        "-vf",      "scale=640:448:flags=neighbor",
-                                         "-c:v",      "libx264",  "-pix_fmt", "yuv420p",
-                                         "-crf",      "18",       target};
+    std::vector<std::string> expected = {"-loglevel", "error",       "-xerror",
+                                         "-y",        "-fflags",     "+discardcorrupt",
+                                         "-f",        "rawvideo",    "-pix_fmt",
+                                         "bgra",      "-s",          "320x224",
+                                         "-r",        "59.185606",   "-i",
+                                         "-",         "-vf",         "scale=640:448:flags=neighbor",
+                                         "-c:v",      "libx264",     "-pix_fmt",
+                                         "yuv420p",   "-crf",        "18",
+                                         "-movflags", "+empty_moov", "-frag_duration",
+                                         "1000000",   target};
     EXPECT_EQ(expected, arguments);
     EXPECT_FALSE(file_exists(dir.file("pwned_semi")));
 
@@ -167,6 +171,10 @@ TEST(encoder_pipe, encoder_runs_in_its_own_process_group) {
     search_path fake(dir.path);
 
     ASSERT_EQ(0, host_open("test", 3, 0, 1, dir.file("out.mp4").c_str()));
+    // One frame, so that the close waits for the encoder instead of discarding it.
+    std::vector<uint32_t> picture(frame_pixels, 0);
+    input_state input{};
+    host_frame(picture.data(), &input);
     host_close();
     std::vector<uint8_t> raw = read_file(group_file);
     ASSERT_FALSE(raw.empty());

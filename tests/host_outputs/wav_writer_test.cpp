@@ -80,6 +80,39 @@ TEST(wav_writer, sizes_and_samples_after_close) {
     expect_samples(file, sound, 5042);
 }
 
+// While the file is open its header states the sound written up to the last
+// full second, and all of it once asked for by a process that ends at once.
+TEST(wav_writer, header_states_the_sound_of_each_second_while_the_file_is_open) {
+    temp_dir dir;
+    const std::string path = dir.file("sound.wav");
+    const size_t second = 55555;
+    std::vector<stereo_frame> sound = test_sound(2 * second + 10);
+    ASSERT_EQ(0, host_open("test", 1, 0, 1, nullptr));
+    ASSERT_EQ(0, wav_open(path.c_str()));
+    struct step {
+        size_t frames;        // handed over
+        uint32_t data_stated; // in the header afterwards
+    };
+    const step steps[] = {{second - 1, 0},
+                          {1, 4 * second},
+                          {second - 1, 4 * second},
+                          {10, 4 * (2 * second + 9)},
+                          {1, 4 * (2 * second + 9)}};
+    size_t at = 0;
+    for (const step& s : steps) {
+        audio_output(sound.data() + at, s.frames);
+        at += s.frames;
+        const std::vector<uint8_t> file = read_file(path);
+        ASSERT_EQ(44 + 4 * at, file.size()) << "after " << at << " frames";
+        EXPECT_EQ(s.data_stated, le32(file, 40)) << "after " << at << " frames";
+        EXPECT_EQ(s.data_stated + 36, le32(file, 4)) << "after " << at << " frames";
+    }
+    wav_write_sizes_now();
+    expect_header(read_file(path), static_cast<uint32_t>(4 * at));
+    EXPECT_EQ(0, host_close());
+    expect_samples(read_file(path), sound, at);
+}
+
 TEST(wav_writer, no_sound_leaves_an_empty_valid_file) {
     temp_dir dir;
     std::vector<uint8_t> file = read_file(record_wav(dir, {}, {}));
@@ -121,44 +154,63 @@ struct limit_case {
     uint32_t limit;
     std::vector<size_t> batches;
     size_t frames_kept;
-    bool warns;
+    const char* kept; // how much sound the error line says the file keeps; null: no line
 };
 
 void PrintTo(const limit_case& c, std::ostream* out) { *out << c.name; }
 
 class wav_limit : public ::testing::TestWithParam<limit_case> {};
 
-TEST_P(wav_limit, stops_at_the_limit_with_one_warning_and_a_valid_header) {
+// Sound past the limit is an incomplete recording: told at the close, which fails.
+TEST_P(wav_limit, stops_at_the_limit_with_a_valid_header_and_tells_it_at_the_close) {
     const limit_case& c = GetParam();
     temp_dir dir;
     size_t total = 0;
     for (size_t n : c.batches) total += n;
     std::vector<stereo_frame> sound = test_sound(total);
+    const std::string path = dir.file("sound.wav");
 
     wav_data_limit = c.limit;
+    ASSERT_EQ(0, host_open("test", 1, 0, 1, nullptr));
+    ASSERT_EQ(0, wav_open(path.c_str()));
     testing::internal::CaptureStderr();
-    std::string path = record_wav(dir, sound, c.batches);
-    std::string err = testing::internal::GetCapturedStderr();
+    size_t at = 0;
+    for (size_t n : c.batches) {
+        audio_output(sound.data() + at, n);
+        at += n;
+    }
+    const std::string while_running = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    const int closed = host_close();
+    const std::string at_close = testing::internal::GetCapturedStderr();
     wav_data_limit = wav_data_max;
 
     std::vector<uint8_t> file = read_file(path);
     expect_header(file, static_cast<uint32_t>(4 * c.frames_kept));
     expect_samples(file, sound, c.frames_kept);
-    if (c.warns) {
-        EXPECT_EQ(0u, err.find("warning: ")) << err;
-        EXPECT_EQ(err.size() - 1, err.find('\n')) << "exactly one line: " << err;
+    EXPECT_EQ("", while_running);
+    if (c.kept) {
+        EXPECT_EQ(-1, closed);
+        EXPECT_EQ("error: cannot write all of " + path +
+                      ": a WAV file holds at most 4 GiB of sound; it keeps the first " + c.kept + "\n",
+                  at_close);
     } else {
-        EXPECT_EQ("", err);
+        EXPECT_EQ(0, closed);
+        EXPECT_EQ("", at_close);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(host_outputs, wav_limit,
-                         ::testing::Values(limit_case{"overrun_in_later_batches", 40, {7, 7, 7, 7}, 10, true},
-                                           limit_case{"exactly_full", 40, {10}, 10, false},
-                                           limit_case{"full_then_empty_batch", 40, {10, 0}, 10, false},
-                                           limit_case{"full_then_more", 40, {10, 1, 5}, 10, true},
-                                           limit_case{"limit_not_whole_frames", 42, {11}, 10, true},
-                                           limit_case{"no_room_at_all", 0, {1, 1}, 0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    host_outputs, wav_limit,
+    ::testing::Values(limit_case{"overrun_in_later_batches", 40, {7, 7, 7, 7}, 10, "0:00:00.000"},
+                      limit_case{"exactly_full", 40, {10}, 10, nullptr},
+                      limit_case{"full_then_empty_batch", 40, {10, 0}, 10, nullptr},
+                      limit_case{"full_then_more", 40, {10, 1, 5}, 10, "0:00:00.000"},
+                      limit_case{"limit_not_whole_frames", 42, {11}, 10, "0:00:00.000"},
+                      limit_case{"no_room_at_all", 0, {1, 1}, 0, "0:00:00.000"},
+                      // Three seconds kept, in video frames' batches.
+                      limit_case{"time_kept_is_told", 4 * 166665, std::vector<size_t>(178, 938), 166665,
+                                 "0:00:03.000"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

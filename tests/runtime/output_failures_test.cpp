@@ -1,7 +1,7 @@
 // The whole program when an output cannot be written: the run goes on to its
 // last frame, then a lost video or WAV file ends it with exit code 1, a lost
 // screenshot or missed-entry list is told and the exit code stays 0. A
-// start-up that fails leaves no output behind.
+// start-up that fails leaves the video file as it was.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -174,70 +174,86 @@ TEST_F(output_failures, video_whose_end_does_not_fit_ends_with_exit_code_1) {
     EXPECT_LT(r.err.find(shutdown_line), told) << r.err;
 }
 
-// A start-up that fails once the encoder has started stops it, waits for it
-// and removes the file it began; a file that it left alone stays.
-struct discarded_case {
+// A run that writes no video leaves the video file as it was, or no file:
+// a start-up that fails does so before the encoder starts (which, with "-y",
+// would empty an existing file), and a run of no frame stops the encoder and
+// removes the file it began, not one it left alone.
+enum class video_run { wav_that_cannot_be_written, window_that_cannot_open, no_frame };
+
+struct untouched_case {
     const char* name;
+    video_run run;
     const char* encoder_script; // the stand-in's script; null: the real ffmpeg
-    bool window;                // a window run that cannot open its window
     const char* old_video;      // the video file's content before the run; null: no file
-    const char* video_after;    // its content after; null: no file
-    std::string told;           // the start of the error line
+    int exit_code;
+    std::string told; // the start of the first line printed, or of the last one for a run of no frame
 };
 
-void PrintTo(const discarded_case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const untouched_case& c, std::ostream* out) { *out << c.name; }
 
-class start_up_failure_after_the_encoder : public output_failures,
-                                           public ::testing::WithParamInterface<discarded_case> {};
+class video_file_after : public output_failures, public ::testing::WithParamInterface<untouched_case> {};
 
-TEST_P(start_up_failure_after_the_encoder, leaves_no_video_and_no_encoder) {
-    const discarded_case& c = GetParam();
+TEST_P(video_file_after, a_run_without_video_is_as_it_was) {
+    const untouched_case& c = GetParam();
     temp_dir encoder_dir;
     std::unique_ptr<search_path> fake;
     if (c.encoder_script) {
-        write_script(encoder_dir, "ffmpeg", c.encoder_script);
+        write_script(encoder_dir, "ffmpeg",
+                     "touch \"$(dirname \"$0\")/started\"\n" + std::string(c.encoder_script));
         fake = std::make_unique<search_path>(path_with_first(encoder_dir.path));
     }
-    const std::string video = dir.file("ok.mp4");
+    const std::string video = dir.file("old.mp4");
     if (c.old_video) std::ofstream(video) << c.old_video;
-    std::vector<std::string> args = {"--rom-path", dir.path, "--frames", "3", "--record", video};
+    std::vector<std::string> args = {"--rom-path", dir.path, "--record", video};
     std::vector<std::string> environment;
-    if (c.window) {
+    switch (c.run) {
+    case video_run::wav_that_cannot_be_written:
+        args.insert(args.end(), {"--headless", "--frames", "3", "--wav", dir.file("no-such-dir/run.wav")});
+        break;
+    case video_run::window_that_cannot_open:
+        args.insert(args.end(), {"--frames", "3"});
         environment = {"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=dummy"};
-    } else {
-        args.insert(args.end(), {"--headless", "--wav", dir.file("no-such-dir/run.wav")});
+        break;
+    case video_run::no_frame: args.insert(args.end(), {"--headless", "--frames", "0"}); break;
     }
     // The encoder writes to the same standard error, so this returns once it has ended too.
     const program_result r = run_program(SKELWYN_PROGRAM, args, environment);
-    EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_EQ(r.err.rfind(c.told, 0), 0u) << r.err;
-    if (c.encoder_script) {
-        EXPECT_TRUE(file_exists(encoder_dir.file("ended"))) << "the stand-in ran to its end";
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.run == video_run::no_frame) {
+        EXPECT_NE(r.err.rfind(in_dir(c.told)), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.err.rfind(c.told, 0), 0u) << r.err;
+        if (c.encoder_script) {
+            EXPECT_FALSE(file_exists(encoder_dir.file("started"))) << "no encoder for a failed start-up";
+        }
     }
-    if (c.video_after) {
+    if (c.old_video) {
         const std::vector<uint8_t> after = read_file(video);
-        EXPECT_EQ(std::string(after.begin(), after.end()), c.video_after);
+        EXPECT_EQ(std::string(after.begin(), after.end()), c.old_video);
     } else {
         EXPECT_FALSE(file_exists(video));
     }
 }
 
 // The stand-in writes its file only once its input has ended, as ffmpeg does
-// its index: a removal that did not wait for it would come too early.
-const char* const late_writer = "cat >/dev/null\neval out=\\${$#}\nprintf partial > \"${out#file:}\"\n"
-                                "touch \"$(dirname \"$0\")/ended\"\n";
-const char* const reader_only = "cat >/dev/null\ntouch \"$(dirname \"$0\")/ended\"\n";
+// its index: one that was not stopped would leave it.
+const char* const late_writer = "cat >/dev/null\neval out=\\${$#}\nprintf partial > \"${out#file:}\"\n";
+const char* const reader_only = "cat >/dev/null\n";
+const std::string no_frame_told = "warning: no frame was run; DIR/old.mp4 was not written\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    runtime, start_up_failure_after_the_encoder,
-    ::testing::Values(discarded_case{"wav_that_cannot_be_written", nullptr, false, nullptr, nullptr,
+    runtime, video_file_after,
+    ::testing::Values(untouched_case{"wav_that_cannot_be_written", video_run::wav_that_cannot_be_written,
+                                     nullptr, "earlier video", 1, "error: cannot write "},
+                      untouched_case{"window_that_cannot_open", video_run::window_that_cannot_open, nullptr,
+                                     "earlier video", 1, "error: SDL_Init: "},
+                      untouched_case{"failed_start_up_starts_no_encoder",
+                                     video_run::wav_that_cannot_be_written, reader_only, nullptr, 1,
                                      "error: cannot write "},
-                      discarded_case{"window_that_cannot_open", nullptr, true, nullptr, nullptr,
-                                     "error: SDL_Init: "},
-                      discarded_case{"encoder_that_writes_when_its_input_ends", late_writer, false, nullptr,
-                                     nullptr, "error: cannot write "},
-                      discarded_case{"file_the_encoder_left_alone", reader_only, false, "earlier video",
-                                     "earlier video", "error: cannot write "}),
+                      untouched_case{"no_frame_with_an_encoder_that_writes_when_its_input_ends",
+                                     video_run::no_frame, late_writer, nullptr, 0, no_frame_told},
+                      untouched_case{"no_frame_with_an_encoder_that_left_the_file_alone", video_run::no_frame,
+                                     reader_only, "earlier video", 0, no_frame_told}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Screenshot requests whose frame the run never reached are named at the end.

@@ -2,7 +2,8 @@
 // way its last frame would: exit code 0, the WAV header rewritten with the
 // sizes of the sound written, and every frame that ran in the video. A stop
 // signal that comes while the run is finishing its files, or during the
-// start-up, ends the process at once.
+// start-up, ends the process at once. An encoder that takes nothing (a FIFO
+// without a reader) gives way to the first stop request and is not left behind.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,12 +15,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "tests/host_outputs/test_support.h"
 #include "tests/host_startup/scratch_dir.h"
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
+#include "tests/runtime/run_endings.h"
 
 namespace {
 
@@ -152,7 +155,8 @@ TEST_P(stop_while_finishing, ends_the_process_at_once) {
     int last = c.first;
     if (c.second) {
         ASSERT_TRUE(wait_for_file(encoder.dir.file("second")));
-        EXPECT_FALSE(program_ended_within(running, 200)) << "the first signal is honoured, not fatal";
+        // Past the half second in which another signal is a copy of the first.
+        EXPECT_FALSE(program_ended_within(running, 700)) << "the first signal is honoured, not fatal";
         kill(running.pid, c.second);
         last = c.second;
     }
@@ -165,14 +169,112 @@ TEST_P(stop_while_finishing, ends_the_process_at_once) {
 INSTANTIATE_TEST_SUITE_P(
     runtime, stop_while_finishing,
     ::testing::Values(
-        // The loop is stuck in a frame's write; the first signal waits for it.
-        stop_case{"second_signal_while_the_loop_waits_on_the_encoder", "",
-                  two_frames_and_a_byte + "touch first second\n", SIGINT, SIGINT},
         // The loop has ended and the shutdown waits for the encoder to exit.
         stop_case{"second_signal_while_the_shutdown_waits_on_the_encoder", "",
                   two_frames_and_a_byte + "touch first\ncat >/dev/null\ntouch second\n", SIGHUP, SIGTERM},
         // The run reached its last frame; the shutdown waits for the encoder.
         stop_case{"signal_during_the_final_writes", "3", "cat >/dev/null\ntouch first\n", SIGTERM, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The encoder's process that the program started, while it runs.
+pid_t encoder_child(pid_t program) {
+    std::ifstream children("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
+                           "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+// Ended: gone, or a zombie that nobody has collected yet.
+bool process_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t state = line.rfind(") ");
+    return state != std::string::npos && line[state + 2] == 'Z';
+}
+
+struct stalled_case {
+    const char* name;
+    bool fifo;          // "--record" names a FIFO, for the real encoder
+    bool reader;        // the test reads the FIFO
+    std::string script; // a stand-in encoder's script, when not `fifo`
+    int exit_code;
+    std::string told; // "VIDEO" stands for the video's path
+};
+
+void PrintTo(const stalled_case& c, std::ostream* out) { *out << c.name; }
+
+class stop_while_the_encoder_waits : public ::testing::TestWithParam<stalled_case> {};
+
+TEST_P(stop_while_the_encoder_waits, ends_the_run_within_a_second_and_leaves_no_encoder) {
+    const stalled_case& c = GetParam();
+    scratch_dir dir;
+    write_minimal_rom_set(dir.path(), idle_system_program());
+    std::unique_ptr<stuck_encoder> stand_in;
+    std::string video = dir.file("run.mp4");
+    if (c.fifo) {
+        ASSERT_EQ(mkfifo(video.c_str(), 0600), 0);
+    } else {
+        stand_in = std::make_unique<stuck_encoder>(c.script);
+        video = stand_in->dir.file("run.mp4");
+    }
+    running_program reader;
+    if (c.reader) reader = start_program("cat", {video});
+    const std::string wav = dir.file("run.wav");
+    running_program running = start_program(
+        SKELWYN_PROGRAM, {"--rom-path", dir.path(), "--headless", "--wav", wav, "--record", video});
+    ASSERT_GT(running.pid, 0);
+    if (c.reader) {
+        ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes));
+    } else {
+        // The first frame's sound, then the loop waits in the write of its picture.
+        ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(1)));
+        usleep(300000);
+        ASSERT_FALSE(program_ended_within(running, 0));
+    }
+    const pid_t encoder = encoder_child(running.pid);
+    ASSERT_GT(encoder, 0);
+    kill(running.pid, SIGTERM);
+    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still waiting after the signal";
+    if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
+    // One left behind holds the program's standard error open: ended here, so
+    // that the reads below end.
+    bool encoder_ended = process_ended(encoder);
+    for (int i = 0; i < 200 && !encoder_ended; ++i) {
+        usleep(10000);
+        encoder_ended = process_ended(encoder);
+    }
+    EXPECT_TRUE(encoder_ended) << "the encoder was left behind";
+    if (!encoder_ended) kill(encoder, SIGKILL);
+    const program_result r = finish_program(running);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(replace_all(c.told, "VIDEO", video)), std::string::npos) << r.err;
+    EXPECT_TRUE(wav_states_all_its_sound(wav));
+    if (c.reader) {
+        const program_result stream = finish_program(reader);
+        const std::string streamed = dir.file("streamed.mp4");
+        std::ofstream(streamed, std::ios::binary) << stream.out;
+        wav_sizes sizes;
+        ASSERT_TRUE(read_wav_sizes(wav, &sizes));
+        int64_t frames = -1;
+        ASSERT_TRUE(video_frames(streamed, &frames));
+        EXPECT_EQ(frames, frames_of_sound(sizes.data_in_file)) << "every frame that ran";
+    }
+}
+
+const std::string stopped_taking =
+    "error: the video VIDEO is missing or incomplete: ffmpeg stopped taking frames\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    runtime, stop_while_the_encoder_waits,
+    ::testing::Values(
+        // ffmpeg waits in the opening of its output, and the loop in the write of a frame.
+        stalled_case{"fifo_without_a_reader", true, false, "", 1, stopped_taking},
+        stalled_case{"fifo_with_a_reader", true, true, "", 0, "[exec] native blocks"},
+        // An encoder that stopped reading in the middle of a frame.
+        stalled_case{"encoder_that_stopped_reading", false, false, two_frames_and_a_byte + "touch first\n", 1,
+                     stopped_taking}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An input script from a pipe that never ends: a stop signal ends the start-up.

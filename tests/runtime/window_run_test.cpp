@@ -1,5 +1,6 @@
 // Window runs of the whole program: what reaches the sound device with and
-// without --mute, and a window run on a machine without a display.
+// without --mute, a window run on a machine without a display, and the
+// endings that come from the window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +12,15 @@
 #include "tests/host_startup/scratch_dir.h"
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
+#include "tests/runtime/run_endings.h"
+#include "tests/runtime/x_key_press.h"
+#include "tests/sdl_front_end/xvfb_display.h"
 
 namespace {
 
 const std::string no_display_line = "error: no display for the window; use --headless to run without one\n";
 const char* const startup_line = "[skelwyn] tarrow: 0 recompiled entry points, interpreter only\n";
+const char* const window_title = "Tarrowmere Brawl";
 
 bool has_line_starting(const std::string& text, const std::string& start) {
     const size_t at = text.find(start);
@@ -134,5 +139,54 @@ TEST_F(window_run, a_window_run_without_a_display_is_a_start_up_error) {
         }
     }
 }
+
+// Escape, and an X server that goes away under the window (Xlib would end
+// the process on the spot): both finish the WAV file and the video, which
+// holds each frame that ran once.
+struct window_ending_case {
+    const char* name;
+    bool press_escape; // else the X server is stopped
+    int exit_code;
+    std::string last_line; // empty: none asked for
+};
+
+void PrintTo(const window_ending_case& c, std::ostream* out) { *out << c.name; }
+
+class window_ending : public window_run, public ::testing::WithParamInterface<window_ending_case> {};
+
+TEST_P(window_ending, finishes_the_wav_and_the_video) {
+    const window_ending_case& c = GetParam();
+    xvfb_display server(640, 480);
+    if (!server.started()) GTEST_SKIP() << server.problem();
+    const std::string wav = dir.file("run.wav"), video = dir.file("run.mp4");
+    running_program running = start_program(
+        SKELWYN_PROGRAM, {"--rom-path", dir.path(), "--scale", "1", "--wav", wav, "--record", video},
+        {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_GT(running.pid, 0);
+    // Half a second of the run, paced in the window.
+    ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes / 2));
+    if (c.press_escape)
+        EXPECT_EQ(x_press_key(server.name(), window_title, 0xFF1B), "");
+    else
+        server.stop();
+    const program_result r = finish_program(running);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (!c.last_line.empty()) {
+        ASSERT_GE(r.err.size(), c.last_line.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - c.last_line.size()), c.last_line) << r.err;
+    }
+    EXPECT_TRUE(wav_states_all_its_sound(wav));
+    wav_sizes sizes;
+    ASSERT_TRUE(read_wav_sizes(wav, &sizes));
+    int64_t frames = -1;
+    ASSERT_TRUE(video_frames(video, &frames));
+    EXPECT_EQ(frames, frames_of_sound(sizes.data_in_file));
+}
+
+INSTANTIATE_TEST_SUITE_P(runtime, window_ending,
+                         ::testing::Values(window_ending_case{"escape", true, 0, ""},
+                                           window_ending_case{"display_lost", false, 1,
+                                                              "error: the display was lost\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -56,8 +56,11 @@ xvfb_display::xvfb_display(int width, int height) {
     }
 }
 
-xvfb_display::~xvfb_display() {
+xvfb_display::~xvfb_display() { stop(); }
+
+void xvfb_display::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }

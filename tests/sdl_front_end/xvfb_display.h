@@ -18,6 +18,8 @@ class xvfb_display {
     const std::string& name() const { return name_; }
     // Why the server is not there, when it is not.
     const std::string& problem() const { return problem_; }
+    // Ends the server now, as a display that goes away under its clients.
+    void stop();
 
   private:
     pid_t pid_ = -1;

@@ -1,0 +1,90 @@
+#include "tests/runtime/run_endings.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/runtime/program_process.h"
+
+namespace {
+
+uint32_t le32(const unsigned char* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+::testing::AssertionResult riff_agrees(const wav_sizes& sizes) {
+    if (sizes.riff_stated != sizes.data_stated + 36)
+        return ::testing::AssertionFailure()
+               << "RIFF size " << sizes.riff_stated << " for data size " << sizes.data_stated;
+    if (sizes.data_stated % 4 != 0)
+        return ::testing::AssertionFailure()
+               << "data size " << sizes.data_stated << " is no whole stereo frames";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+bool read_wav_sizes(const std::string& path, wav_sizes* sizes) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[44];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    sizes->data_in_file = std::filesystem::file_size(path) - sizeof header;
+    sizes->riff_stated = le32(header + 4);
+    sizes->data_stated = le32(header + 40);
+    return true;
+}
+
+int64_t frames_of_sound(uint64_t sample_bytes) {
+    return static_cast<int64_t>((sample_bytes / 4 + 1) * 216 / 202752);
+}
+
+uint64_t sound_bytes_of_frames(int64_t frames) { return static_cast<uint64_t>(frames) * 202752 / 216 * 4; }
+
+bool wait_for_sound(const std::string& path, uint64_t sample_bytes) {
+    std::error_code ignored;
+    for (int i = 0; i < 3000; ++i) {
+        if (std::filesystem::file_size(path, ignored) >= 44 + sample_bytes && !ignored) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+::testing::AssertionResult wav_states_all_its_sound(const std::string& path) {
+    wav_sizes sizes;
+    if (!read_wav_sizes(path, &sizes)) return ::testing::AssertionFailure() << path << " has no header";
+    if (sizes.data_stated != sizes.data_in_file)
+        return ::testing::AssertionFailure() << "the header states " << sizes.data_stated
+                                             << " bytes; the file holds " << sizes.data_in_file;
+    const uint64_t whole = sound_bytes_of_frames(frames_of_sound(sizes.data_in_file));
+    if (sizes.data_in_file != whole)
+        return ::testing::AssertionFailure()
+               << sizes.data_in_file << " bytes are not the sound of whole frames (" << whole << ")";
+    return riff_agrees(sizes);
+}
+
+::testing::AssertionResult wav_states_all_but_the_last_second(const std::string& path) {
+    wav_sizes sizes;
+    if (!read_wav_sizes(path, &sizes)) return ::testing::AssertionFailure() << path << " has no header";
+    if (sizes.data_stated > sizes.data_in_file)
+        return ::testing::AssertionFailure() << "the header states " << sizes.data_stated
+                                             << " bytes; the file holds only " << sizes.data_in_file;
+    if (sizes.data_in_file - sizes.data_stated >= second_of_sound_bytes)
+        return ::testing::AssertionFailure() << "the header states " << sizes.data_stated
+                                             << " bytes, a second or more short of " << sizes.data_in_file;
+    return riff_agrees(sizes);
+}
+
+::testing::AssertionResult video_frames(const std::string& path, int64_t* frames) {
+    const program_result probe =
+        run_program("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames", "-of", "csv=p=0", path});
+    if (probe.exit_code != 0 || !probe.err.empty())
+        return ::testing::AssertionFailure() << "ffprobe: " << probe.err;
+    try {
+        *frames = std::stoll(probe.out);
+    } catch (const std::exception&) {
+        return ::testing::AssertionFailure() << "ffprobe counted no frames: " << probe.out;
+    }
+    return ::testing::AssertionSuccess();
+}

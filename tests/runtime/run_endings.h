@@ -1,0 +1,36 @@
+// What a run's WAV file and video hold after it ended, however it ended: the
+// checks shared by the tests of endings, headless and in a window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+// One second of the run's sound: 55,555 stereo frames of 4 bytes.
+constexpr uint64_t second_of_sound_bytes = 55555 * 4;
+
+struct wav_sizes {
+    uint64_t data_in_file = 0; // bytes past the 44-byte header
+    uint32_t data_stated = 0;  // offset 40
+    uint32_t riff_stated = 0;  // offset 4
+};
+
+// False when the file is shorter than its header.
+bool read_wav_sizes(const std::string& path, wav_sizes* sizes);
+// The frames that ran whose sound is whole in `sample_bytes`: the sound of n
+// frames is n x 202,752 / 216 stereo frames, rounded down.
+int64_t frames_of_sound(uint64_t sample_bytes);
+uint64_t sound_bytes_of_frames(int64_t frames);
+
+// Waits (at most half a minute) until the file holds `sample_bytes` of sound.
+bool wait_for_sound(const std::string& path, uint64_t sample_bytes);
+
+// The header states exactly the data that follows it, the sound of whole frames.
+::testing::AssertionResult wav_states_all_its_sound(const std::string& path);
+// The header states whole stereo frames that are all there, less than one
+// second short of what the file holds.
+::testing::AssertionResult wav_states_all_but_the_last_second(const std::string& path);
+
+// The video frames that ffprobe decodes; a failure when it reports any error.
+::testing::AssertionResult video_frames(const std::string& path, int64_t* frames);

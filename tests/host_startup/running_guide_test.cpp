@@ -1,8 +1,8 @@
 // The running guide must keep up with the ROM set, the options and the script words.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,7 +113,12 @@ TEST(running_guide, tells_the_limits_a_user_meets) {
 
 TEST(running_guide, describes_the_program_in_its_own_terms) {
     const std::string guide = read_guide();
-    EXPECT_FALSE(std::regex_search(guide, std::regex("Part [0-9]"))) << "cites a numbered section";
+    ASSERT_FALSE(guide.empty());
+    for (size_t at = guide.find("Part "); at != std::string::npos; at = guide.find("Part ", at + 1)) {
+        const bool numbered =
+            at + 5 < guide.size() && std::isdigit(static_cast<unsigned char>(guide[at + 5]));
+        EXPECT_FALSE(numbered) << "cites a numbered section: " << guide.substr(at, 12);
+    }
 }
 
 } // namespace

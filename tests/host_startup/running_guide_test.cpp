@@ -104,6 +104,7 @@ TEST(running_guide, tells_the_limits_a_user_meets) {
         {"Only a build that carries translated routines has anything to list",
          "VT_PROFILE in the shipped build"},
         {"YEAR may be any number from -2147483648 to 2147483647", "VT_RTC years"},
+        {"`unknown ED opcode: XX`", "the sound CPU's line for an undefined ED opcode"},
         {"paths of any length", "ROM directories"},
         {"`error: no display for the window; use --headless to run without one`",
          "a window run without a display"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sound/ym_bridge.h"
+#include "tests/kits_ym2610/chip_fixture.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
@@ -129,31 +130,9 @@ TEST(ym_bridge, render_writes_one_chip_frame_per_stereo_frame) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(frames[i].left, 0);
 }
 
-// FM voice v (0-5) set up loud on both sides, all four operators as
-// carriers, and keyed on, through the bridge's ports.
-void key_on_fm_voice(int voice) {
-    const uint32_t address_port = voice < 3 ? 0 : 2;
-    const uint8_t channel = uint8_t(voice % 3);
-    const auto write = [](uint32_t port, uint8_t reg, uint8_t value) {
-        ym_bridge_write(port, reg);
-        ym_bridge_write(port + 1, value);
-    };
-    for (uint8_t slot : {0x0, 0x4, 0x8, 0xC}) {
-        const uint8_t op = uint8_t(slot + channel);
-        write(address_port, 0x30 + op, 0x01); // DT 0, MUL 1
-        write(address_port, 0x40 + op, 0x00); // TL 0: loudest
-        write(address_port, 0x50 + op, 0x1F); // AR 31
-        write(address_port, 0x80 + op, 0x0F); // SL 0, RR 15
-    }
-    write(address_port, 0xA4 + channel, 0x22); // block 4
-    write(address_port, 0xA0 + channel, 0x69);
-    write(address_port, 0xB0 + channel, 0x07); // algorithm 7
-    write(address_port, 0xB4 + channel, 0xC0); // left and right
-    write(0, 0x28, uint8_t(0xF0 | (voice / 3) << 2 | channel));
-}
-
 // The chip has FM voices 1, 2, 4 and 5; a driver that keys voice 0 or 3 on
-// gets no sound from it.
+// gets no sound from it. Each voice is keyed on in the bridge's chip and
+// heard through the bridge's render.
 TEST(ym_bridge, only_the_four_fitted_fm_voices_sound) {
     const struct {
         int voice;
@@ -161,7 +140,7 @@ TEST(ym_bridge, only_the_four_fitted_fm_voices_sound) {
     } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {4, true}, {5, true}};
     for (const auto& c : cases) {
         ym_bridge_create(nullptr, nullptr, 0);
-        key_on_fm_voice(c.voice);
+        play_voice(ym_bridge_instance->chip, uint32_t(c.voice));
         std::vector<stereo_frame> frames(2000);
         ym_bridge_render(frames.data(), frames.size());
         int sounding = 0;

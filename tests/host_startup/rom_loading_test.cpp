@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -125,18 +126,25 @@ TEST(load_file, a_path_past_1024_characters_is_named_in_full) {
 }
 
 TEST(swap_bytes16, swaps_whole_words_and_keeps_an_odd_last_byte) {
-    const struct {
-        uint64_t length;
-        std::vector<uint8_t> expected;
-    } cases[] = {
-        {0, {1, 2, 3, 4, 5, 6, 7, 8}}, {1, {1, 2, 3, 4, 5, 6, 7, 8}}, {2, {2, 1, 3, 4, 5, 6, 7, 8}},
-        {3, {2, 1, 3, 4, 5, 6, 7, 8}}, {4, {2, 1, 4, 3, 5, 6, 7, 8}}, {5, {2, 1, 4, 3, 5, 6, 7, 8}},
+    // Each row is what the first bytes of 1, 2, 3 ... become; its size is the
+    // length passed. Bytes past the length must stay as they are.
+    const std::vector<uint8_t> swapped_prefixes[] = {
+        {},
+        {1},
+        {2, 1},
+        {2, 1, 3},
+        {2, 1, 4, 3},
+        {2, 1, 4, 3, 5},
+        {2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 15},
+        {2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15},
     };
-    // Bytes past the length must stay as they are.
-    for (const auto& c : cases) {
-        std::vector<uint8_t> buffer = {1, 2, 3, 4, 5, 6, 7, 8};
-        swap_bytes16(buffer.data(), c.length);
-        EXPECT_EQ(buffer, c.expected) << "length " << c.length;
+    for (const auto& prefix : swapped_prefixes) {
+        std::vector<uint8_t> buffer(16);
+        std::iota(buffer.begin(), buffer.end(), 1);
+        std::vector<uint8_t> expected = prefix;
+        expected.insert(expected.end(), buffer.begin() + std::ssize(prefix), buffer.end());
+        swap_bytes16(buffer.data(), prefix.size());
+        EXPECT_EQ(buffer, expected) << "length " << prefix.size();
     }
 }
 

@@ -1,8 +1,8 @@
 // The running guide must keep up with the ROM set, the options and the script words.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +104,7 @@ TEST(running_guide, tells_the_limits_a_user_meets) {
         {"Only a build that carries translated routines has anything to list",
          "VT_PROFILE in the shipped build"},
         {"YEAR may be any number from -2147483648 to 2147483647", "VT_RTC years"},
+        {"`unknown ED opcode: XX`", "the sound CPU's line for an undefined ED opcode"},
         {"paths of any length", "ROM directories"},
         {"`error: no display for the window; use --headless to run without one`",
          "a window run without a display"},
@@ -113,7 +114,12 @@ TEST(running_guide, tells_the_limits_a_user_meets) {
 
 TEST(running_guide, describes_the_program_in_its_own_terms) {
     const std::string guide = read_guide();
-    EXPECT_FALSE(std::regex_search(guide, std::regex("Part [0-9]"))) << "cites a numbered section";
+    ASSERT_FALSE(guide.empty());
+    for (size_t at = guide.find("Part "); at != std::string::npos; at = guide.find("Part ", at + 1)) {
+        const bool numbered =
+            at + 5 < guide.size() && std::isdigit(static_cast<unsigned char>(guide[at + 5]));
+        EXPECT_FALSE(numbered) << "cites a numbered section: " << guide.substr(at, 12);
+    }
 }
 
 } // namespace

@@ -25,6 +25,21 @@ void set_up_sine_voice(ym2610& chip, uint32_t part, uint8_t slot, uint8_t audibl
     write_register(chip, part, uint8_t(0xb0 + slot), 0x07);
 }
 
+void play_voice(ym2610& chip, uint32_t v) {
+    uint32_t part = v / 3;
+    uint8_t slot = uint8_t(v % 3);
+    for (uint8_t op = 0; op < 16; op += 4) {
+        write_register(chip, part, 0x30 + op + slot, 0x01);
+        write_register(chip, part, 0x40 + op + slot, 0x00);
+        write_register(chip, part, 0x50 + op + slot, 0x1f);
+        write_register(chip, part, 0x80 + op + slot, 0x0f);
+    }
+    write_register(chip, part, 0xb0 + slot, 0x07);
+    write_register(chip, part, 0xa4 + slot, 0x22);
+    write_register(chip, part, 0xa0 + slot, 0x69);
+    write_register(chip, 0, 0x28, uint8_t(0xf0 | (part << 2) | slot));
+}
+
 std::vector<int32_t> render_column(ym2610& chip, uint32_t frames, int column) {
     std::vector<int32_t> values;
     for (uint32_t i = 0; i < frames; i++) {

@@ -33,6 +33,9 @@ void write_registers(ym2610& chip, const std::vector<register_write>& writes);
 // full level, instant attack, no decay. Frequency and key are left alone.
 void set_up_sine_voice(ym2610& chip, uint32_t part, uint8_t slot, uint8_t audible);
 
+// A loud sine on every operator of FM voice v (0-5), keyed on.
+void play_voice(ym2610& chip, uint32_t v);
+
 // Renders `frames` frames and returns output column `column` of each.
 std::vector<int32_t> render_column(ym2610& chip, uint32_t frames, int column);
 // Renders `frames` frames and returns the largest magnitude in `column`.

@@ -183,6 +183,33 @@ TEST_F(memory_map, bank_register_selects_the_window_contents) {
     }
 }
 
+// A program image of eight banks: the register's third bit picks banks 4-7.
+TEST(memory_map_eight_banks, bank_register_reaches_every_bank) {
+    clear_machine();
+    test_cart cart(0x900000); // 1 MB fixed, 8 MB banked
+    constexpr uint32_t marked = 0x1234;
+    for (uint32_t bank = 0; bank < 8; ++bank) cart.program[0x100000 + bank * 0x100000 + marked] = 0xB0 + bank;
+    memory_map_init(cart.config());
+    const struct {
+        uint32_t address;
+        uint16_t value;
+        bool byte;
+        uint32_t bank;
+    } cases[] = {
+        {0x2FFFFE, 0x0004, false, 4}, {0x2FFFFE, 0x0005, false, 5}, {0x2FFFFE, 0x0006, false, 6},
+        {0x2FFFFE, 0x0007, false, 7}, {0x2FFFFF, 0x0006, true, 6},  {0x2FFFF0, 0x000C, true, 4},
+        {0x2FFFFE, 0xFFFF, false, 7}, {0x2FFFFE, 0x0003, false, 3}, {0x2FFFFE, 0x0008, false, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.byte)
+            bus_write8(c.address, static_cast<uint8_t>(c.value));
+        else
+            cpu_write16(c.address, c.value);
+        EXPECT_EQ(cpu_state.bank_offset, c.bank << 20) << std::hex << c.address << " " << c.value;
+        EXPECT_EQ(bus_read8(0x200000 + marked), 0xB0 + c.bank) << std::hex << c.address << " " << c.value;
+    }
+}
+
 TEST_F(memory_map, writes_outside_the_register_do_not_switch) {
     cpu_write16(0x2FFFEE, 0x0001);
     bus_write8(0x2FFFEF, 0x01);

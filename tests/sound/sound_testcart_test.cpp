@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "exec/cpu_state.h"
 #include "exec/scheduler.h"
@@ -17,6 +16,7 @@
 #include "sound/sound_schedule.h"
 #include "testcart/tools/sound_layout.h"
 #include "tests/sound/sound_fixture.h"
+#include "tests/testcart/audio_trace_lines.h"
 #include "tests/testcart/skelwyn_run.h"
 #include "tests/testcart/wav_analysis.h"
 
@@ -173,15 +173,14 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
     // Boot on the system program, the cartridge's after the boot screen, the
     // system's again at the watchdog reset, then the cartridge's once more.
     const auto selects = lines_starting(result.stderr_text, "[audio] select ");
-    const std::regex select_line(R"(\[audio\] select (BIOS|cart) frame (\d+))");
     std::vector<std::string> programs;
     int64_t last_frame = -1;
     for (const auto& line : selects) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, select_line)) << line;
-        programs.push_back(m[1]);
-        EXPECT_GT(std::stoll(m[2]), last_frame);
-        last_frame = std::stoll(m[2]);
+        const auto select = testcart::parse_select_line(line);
+        ASSERT_TRUE(select) << line;
+        programs.push_back(select->cart ? "cart" : "BIOS");
+        EXPECT_GT(select->frame, last_frame);
+        last_frame = select->frame;
     }
     EXPECT_EQ(programs, (std::vector<std::string>{"cart", "BIOS", "cart"}));
 
@@ -189,31 +188,32 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
     // pull already sees frame 1).
     const auto periodic = lines_starting(result.stderr_text, "[audio] f=");
     ASSERT_EQ(periodic.size(), 2u) << result.stderr_text;
-    const std::regex periodic_line(
-        R"(\[audio\] f=(\d+) pc=[0-9A-F]{4} bios=([01]) banks=0F000/0E000/0C000/([0-9A-F]{5}) )"
-        R"(cmd=([0-9A-F]{2}) rpy=([0-9A-F]{2}) ring=(\d+) n=(\d+) ym=0[02] ctrl=2A ip=[01] w=(\d+) key=\d+ )"
-        R"(irq=(\d+) nmi=(\d+))");
     // At frame 60 the cartridge has not sent the tune's command yet; by 120
     // the sound program has answered it and shows the tune's bank.
-    const char* window_3[2] = {"08000", "18000"};
-    const char* command[2] = {"00", "01"};
-    const char* reply[2] = {"00", "FE"};
+    const unsigned window_3[2] = {0x08000, 0x18000};
+    const unsigned command[2] = {0x00, 0x01};
+    const unsigned reply[2] = {0x00, 0xFE};
     int64_t chip_writes = 0;
     int64_t ticks[2] = {};
     for (size_t k = 0; k < periodic.size(); ++k) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(periodic[k], m, periodic_line)) << periodic[k];
-        EXPECT_EQ(std::stoll(m[1]), 60 * int64_t(k + 1));
-        EXPECT_EQ(m[2], "0") << "the cartridge's program runs at frames 60 and 120";
-        EXPECT_EQ(m[3], window_3[k]);
-        EXPECT_EQ(m[4], command[k]);
-        EXPECT_EQ(m[5], reply[k]);
-        const int64_t ring = std::stoll(m[6]);
-        EXPECT_TRUE(ring == 938 || ring == 939) << "one frame's sound waits for the pull";
-        EXPECT_EQ(std::stoll(m[7]), 60 * (k + 1) * 67584 / 72) << "rendered up to the frame's end";
-        chip_writes = std::stoll(m[8]);
-        ticks[k] = std::stoll(m[9]);
-        EXPECT_EQ(std::stoll(m[10]), int64_t(k)) << "one command by frame 120";
+        const auto p = testcart::parse_periodic_line(periodic[k]);
+        ASSERT_TRUE(p) << periodic[k];
+        EXPECT_EQ(p->frame, 60 * int64_t(k + 1));
+        EXPECT_EQ(p->bios, 0) << "the cartridge's program runs at frames 60 and 120";
+        EXPECT_EQ(p->banks[0], 0x0F000u);
+        EXPECT_EQ(p->banks[1], 0x0E000u);
+        EXPECT_EQ(p->banks[2], 0x0C000u);
+        EXPECT_EQ(p->banks[3], window_3[k]);
+        EXPECT_EQ(p->command, command[k]);
+        EXPECT_EQ(p->reply, reply[k]);
+        EXPECT_TRUE(p->ring == 938 || p->ring == 939) << "one frame's sound waits for the pull";
+        EXPECT_EQ(p->rendered, int64_t(60 * (k + 1) * 67584 / 72)) << "rendered up to the frame's end";
+        EXPECT_TRUE(p->ym_status == 0x00 || p->ym_status == 0x02) << periodic[k];
+        EXPECT_EQ(p->ym_control, 0x2Au);
+        EXPECT_TRUE(p->irq_line == 0 || p->irq_line == 1) << periodic[k];
+        chip_writes = p->chip_writes;
+        ticks[k] = p->irq_entries;
+        EXPECT_EQ(p->nmi_entries, int64_t(k)) << "one command by frame 120";
     }
     // Timer B ticks 67,584 / 66,816 times a frame: 60 or 61 ticks in 60 frames.
     EXPECT_GE(ticks[1] - ticks[0], 60);
@@ -228,11 +228,12 @@ TEST(sound_testcart, whole_run_with_watchdog_restart_traces_the_switches_and_wri
     // The programs set the chip up without a sound until the cartridge sends
     // the tune's command; after it the tune plays.
     const auto commands = lines_starting(result.stderr_text, "[audio] cmd ");
-    std::smatch m;
     ASSERT_FALSE(commands.empty());
-    ASSERT_TRUE(std::regex_match(commands[0], m, std::regex(R"(\[audio\] cmd 01 frame (\d+) bios=0)")))
-        << commands[0];
-    const size_t quiet = size_t(std::stoll(m[1]) * 67584 / 72);
+    const auto first = testcart::parse_command_line(commands[0]);
+    ASSERT_TRUE(first) << commands[0];
+    EXPECT_EQ(first->value, 0x01) << commands[0];
+    EXPECT_EQ(first->bios, 0) << commands[0];
+    const size_t quiet = size_t(first->frame * 67584 / 72);
     ASSERT_LT(quiet, wav.frames());
     EXPECT_FALSE(testcart::sounding_stretch(wav, 0, quiet));
     EXPECT_TRUE(testcart::sounding_stretch(wav, quiet, wav.frames()));

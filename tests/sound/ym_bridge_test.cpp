@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sound/ym_bridge.h"
+#include "tests/kits_ym2610/chip_fixture.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
@@ -127,6 +128,28 @@ TEST(ym_bridge, render_writes_one_chip_frame_per_stereo_frame) {
     ym_bridge_reset();
     ym_bridge_render(frames.data(), 8);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(frames[i].left, 0);
+}
+
+// The chip has FM voices 1, 2, 4 and 5; a driver that keys voice 0 or 3 on
+// gets no sound from it. Each voice is keyed on in the bridge's chip and
+// heard through the bridge's render.
+TEST(ym_bridge, only_the_four_fitted_fm_voices_sound) {
+    const struct {
+        int voice;
+        bool sounds;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {3, false}, {4, true}, {5, true}};
+    for (const auto& c : cases) {
+        ym_bridge_create(nullptr, nullptr, 0);
+        play_voice(ym_bridge_instance->chip, uint32_t(c.voice));
+        std::vector<stereo_frame> frames(2000);
+        ym_bridge_render(frames.data(), frames.size());
+        int sounding = 0;
+        for (const stereo_frame& f : frames) sounding += f.left != 0 || f.right != 0;
+        if (c.sounds)
+            EXPECT_GT(sounding, 1000) << "voice " << c.voice;
+        else
+            EXPECT_EQ(sounding, 0) << "voice " << c.voice;
+    }
 }
 
 // Sample memory as one flat array, for a reference chip.

@@ -118,11 +118,11 @@ std::string run_vector(z80_test_machine& m, const std::string& file, const z80_v
     }
 
     std::string errors;
-    char line[160];
-    auto check = [&](const char* field, int got, int want) {
+    auto check = [&](const std::string& field, int got, int want) {
         if (got == want) return;
-        std::snprintf(line, sizeof line, " %s=%04X(want %04X)", field, got, want);
-        errors += line;
+        char values[32];
+        std::snprintf(values, sizeof values, "=%04X(want %04X)", got, want);
+        errors += " " + field + values;
     };
     const z80_vector_regs& s = test.final.regs;
     check("pc", cpu.pc, s.pc);
@@ -147,8 +147,9 @@ std::string run_vector(z80_test_machine& m, const std::string& file, const z80_v
     for (const auto* ram : {&test.initial.ram, &test.final.ram})
         for (const auto& cell : *ram) listed.push_back(cell.first);
     for (const auto& [address, value] : test.final.ram) {
-        std::snprintf(line, sizeof line, "mem[%04X]", address);
-        check(line, m.memory[address], value);
+        char cell[16];
+        std::snprintf(cell, sizeof cell, "mem[%04X]", address);
+        check(cell, m.memory[address], value);
     }
     for (uint16_t address : m.touched_list)
         if (std::find(listed.begin(), listed.end(), address) == listed.end())

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "testcart/tools/sound_layout.h"
+#include "tests/testcart/audio_trace_lines.h"
 #include "tests/testcart/cart_runs.h"
 #include "tests/testcart/screen.h"
 #include "tests/testcart/wav_analysis.h"
@@ -35,30 +35,20 @@ std::string hex2(int value) {
     return text;
 }
 
-struct traced_command {
-    int value;
-    int64_t frame;
-    int bios;
-    bool operator==(const traced_command&) const = default;
-};
-
 std::vector<traced_command> traced_commands(const std::string& text) {
-    static const std::regex line(R"(\[audio\] cmd ([0-9A-F]{2}) frame (\d+) bios=([01]))");
     std::vector<traced_command> commands;
     std::istringstream in(text);
-    for (std::string s; std::getline(in, s);) {
-        std::smatch m;
-        if (std::regex_match(s, m, line))
-            commands.push_back({std::stoi(m[1], nullptr, 16), std::stoll(m[2]), std::stoi(m[3])});
-    }
+    for (std::string s; std::getline(in, s);)
+        if (auto command = parse_command_line(s)) commands.push_back(*command);
     return commands;
 }
 
 // The video frame in which the system program handed the sound CPU to the cartridge.
 int64_t cart_select_frame(const std::string& text) {
-    static const std::regex line(R"(\[audio\] select cart frame (\d+))");
-    std::smatch m;
-    return std::regex_search(text, m, line) ? std::stoll(m[1]) : -1;
+    std::istringstream in(text);
+    for (std::string s; std::getline(in, s);)
+        if (auto select = parse_select_line(s); select && select->cart) return select->frame;
+    return -1;
 }
 
 // The WAV frame at which a video frame starts: one sound frame per 72 Z80

@@ -192,6 +192,19 @@ struct tile_memory_case {
     std::string err;
 };
 
+// Takes every free byte that the heap and the room hold, in small pieces, and
+// gives a few back: after it only small allocations succeed, however much the
+// tests before left free in the heap.
+void use_up_free_memory() {
+    void* kept_back[8] = {};
+    for (size_t n = 0;; ++n) {
+        void* piece = std::malloc(4096);
+        if (!piece) break;
+        kept_back[n % 8] = piece;
+    }
+    for (void* piece : kept_back) std::free(piece);
+}
+
 TEST(TileMemory, ConversionsThatDoNotFitFail) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
@@ -202,6 +215,7 @@ TEST(TileMemory, ConversionsThatDoNotFitFail) {
     static std::vector<uint8_t> big(16 * mib, 0x5A);
     static std::vector<uint8_t> small(131072 + 64, 0);
     static std::vector<uint8_t> zoom(65536, 0);
+    static std::vector<uint8_t> none;
     const auto fix = [](uint64_t size, bool fits) {
         return [size, fits] {
             uint8_t* tiles = convert_fix_tiles(big.data(), size);
@@ -238,6 +252,13 @@ TEST(TileMemory, ConversionsThatDoNotFitFail) {
          "error: out of memory converting the sprite tiles\n"},
         {"video_init, fix tiles", 8 * mib, init(small, big),
          "error: out of memory converting the fix tiles\n"},
+        // The system's 4,096 tiles take 256 KB, whatever else fits.
+        {"video_init, system fix tiles", 128 * 1024,
+         [body = init(none, none)] {
+             use_up_free_memory();
+             return body();
+         },
+         "error: out of memory converting the system fix tiles\n"},
     };
     for (const tile_memory_case& c : cases) {
         SCOPED_TRACE(c.name);

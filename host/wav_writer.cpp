@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/host_outputs.h"
@@ -165,7 +166,15 @@ void wav_append(const stereo_frame* samples, uint64_t count) {
 
 void wav_write_sizes_now() {
     const int fd = wav_fd.load();
-    if (fd >= 0) wav_write_sizes(fd, wav_data_bytes.load());
+    if (fd < 0) return;
+    // The handler may have come between a write and its count: the file's own
+    // size tells what reached it, in whole stereo frames.
+    uint32_t bytes = wav_data_bytes.load();
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size >= wav_header_size &&
+        static_cast<uint64_t>(info.st_size) - wav_header_size <= wav_data_limit)
+        bytes = static_cast<uint32_t>(info.st_size - wav_header_size) & ~3u;
+    wav_write_sizes(fd, bytes);
 }
 
 int wav_close() {

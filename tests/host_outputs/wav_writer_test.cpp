@@ -1,5 +1,6 @@
 #include "host/wav_writer.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -111,6 +112,27 @@ TEST(wav_writer, header_states_the_sound_of_each_second_while_the_file_is_open) 
     expect_header(read_file(path), static_cast<uint32_t>(4 * at));
     EXPECT_EQ(0, host_close());
     expect_samples(read_file(path), sound, at);
+}
+
+// A process that ends at once may be stopped between a write and its count:
+// the sizes it leaves are those of the whole stereo frames in the file.
+TEST(wav_writer, sizes_at_once_follow_the_file_not_the_count) {
+    temp_dir dir;
+    const std::string path = dir.file("sound.wav");
+    std::vector<stereo_frame> sound = test_sound(100);
+    ASSERT_EQ(0, host_open("test", 1, 0, 1, nullptr));
+    ASSERT_EQ(0, wav_open(path.c_str()));
+    audio_output(sound.data(), 100);
+    {
+        // A frame and half of the next one that reached the file uncounted.
+        std::ofstream uncounted(path, std::ios::binary | std::ios::app);
+        uncounted.write("\x01\x02\x03\x04\x05\x06", 6);
+    }
+    wav_write_sizes_now();
+    std::vector<uint8_t> file = read_file(path);
+    ASSERT_EQ(44u + 4 * 100 + 6, file.size());
+    expect_header(file, 4 * 101);
+    host_close();
 }
 
 TEST(wav_writer, no_sound_leaves_an_empty_valid_file) {

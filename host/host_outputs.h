@@ -19,8 +19,12 @@ void set_muted();
 // returns, without reaching the window again.
 void host_on_display_lost(void (*finish)());
 // Before host_open, so that a file that cannot be written ends the start-up
-// before the encoder touches the video file.
+// before the encoder touches the video file. The file is opened only: an
+// existing one keeps its content until wav_begin (or the first sound).
 int wav_open(const char* path);
+// Empties the opened file and writes its header; once the start-up can no
+// longer fail.
+void wav_begin();
 void wav_write_header(FILE* file, uint32_t data_bytes);
 // Finishes the video, the WAV file and the window; -1 when the video or the
 // WAV file is missing or incomplete (each has printed its "error: " line).

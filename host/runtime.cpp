@@ -61,7 +61,8 @@ int start_machine(const options& opts, const game_descriptor* descriptor, const 
     exec_init(entries, entry_count, interpreter_only_mode ? 1 : 0);
     set_verify_enabled(opts.verify);
     // The WAV file and the window before the encoder, which empties an
-    // existing video file as it starts: a failed start-up leaves it alone.
+    // existing video file as it starts; the WAV file is emptied only once
+    // all have opened: a failed start-up leaves both files alone.
     if (opts.wav_path && wav_open(opts.wav_path) != 0) return -1;
     // From here a first stop signal waits for the frame loop, which finishes the outputs.
     set_stop_requests_deferred(true);
@@ -69,6 +70,7 @@ int start_machine(const options& opts, const game_descriptor* descriptor, const 
         wav_discard();
         return -1;
     }
+    wav_begin();
     if (opts.mute) set_muted();
     return 0;
 }

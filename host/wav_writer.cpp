@@ -21,6 +21,7 @@ std::atomic<int> wav_fd{-1};
 std::atomic<uint32_t> wav_data_bytes{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
 
+int wav_opened_fd = -1;    // opened by wav_open, not yet begun
 char* wav_path;            // for the messages
 uint32_t wav_sizes_stated; // data bytes that the header states
 bool wav_failed;           // a write failed: the file is lost, the end of the run says so
@@ -125,26 +126,39 @@ void wav_write_header(FILE* file, uint32_t data_bytes) {
 }
 
 int wav_open(const char* path) {
+    // Opened, not yet emptied: a start-up that fails after this leaves an
+    // existing file as it was (wav_begin empties it).
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     wav_created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) fd = open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "error: cannot write %s\n", path);
         return -1;
     }
     wav_path = strdup(path);
-    wav_data_bytes.store(0);
-    wav_sizes_stated = 0;
-    wav_full = false;
-    uint8_t header[wav_header_size];
-    wav_header_bytes(header, 0);
-    uint32_t written = 0;
-    wav_failed = !write_all(fd, header, sizeof header, &written);
-    wav_fd.store(fd);
+    wav_opened_fd = fd;
     return 0;
 }
 
+void wav_begin() {
+    const int fd = wav_opened_fd;
+    if (fd < 0) return;
+    wav_opened_fd = -1;
+    wav_data_bytes.store(0);
+    wav_sizes_stated = 0;
+    wav_full = false;
+    // A device such as /dev/null cannot be truncated and needs not be.
+    struct stat info;
+    wav_failed = fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0);
+    uint8_t header[wav_header_size];
+    wav_header_bytes(header, 0);
+    uint32_t written = 0;
+    wav_failed = !write_all(fd, header, sizeof header, &written) || wav_failed;
+    wav_fd.store(fd);
+}
+
 void wav_append(const stereo_frame* samples, uint64_t count) {
+    wav_begin();
     if (wav_fd.load() < 0 || wav_full || wav_failed) return;
     // Past the limit the header's sizes would wrap: keep the whole frames that
     // still fit and drop the rest of the run's sound; the end of the run says so.
@@ -178,6 +192,7 @@ void wav_write_sizes_now() {
 }
 
 int wav_close() {
+    wav_begin();
     const int fd = wav_fd.load();
     if (fd < 0) return 0;
     const uint32_t bytes = wav_data_bytes.load();
@@ -201,8 +216,9 @@ int wav_close() {
 }
 
 void wav_discard() {
-    const int fd = wav_fd.load();
+    const int fd = wav_opened_fd >= 0 ? wav_opened_fd : wav_fd.load();
     if (fd < 0) return;
+    wav_opened_fd = -1;
     wav_fd.store(-1);
     close(fd);
     if (wav_created && wav_path) unlink(wav_path);

@@ -24,5 +24,6 @@ void wav_write_sizes_now();
 // close failed, or the sound outgrew the header's limit (the line says how
 // much of it the file keeps).
 int wav_close();
-// For a start-up that fails after the file was created: closes and removes it.
+// For a start-up that fails after wav_open: closes the file, and removes it
+// when the run created it; an existing file stays as it was.
 void wav_discard();

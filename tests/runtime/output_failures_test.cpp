@@ -256,6 +256,60 @@ INSTANTIATE_TEST_SUITE_P(
                                      reader_only, "earlier video", 0, no_frame_told}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The WAV file is opened before the window and the encoder, but emptied only
+// once both have started: a start-up that fails after it leaves an existing
+// file as it was, and removes one that it created.
+struct wav_untouched_case {
+    const char* name;
+    std::vector<std::string> args;        // "DIR" stands for the run's directory
+    std::vector<std::string> environment; // likewise
+    const char* old_wav;                  // null: no file before the run
+    std::string told;                     // the start of the first line printed
+};
+
+void PrintTo(const wav_untouched_case& c, std::ostream* out) { *out << c.name; }
+
+class wav_file_after : public output_failures, public ::testing::WithParamInterface<wav_untouched_case> {};
+
+TEST_P(wav_file_after, a_failed_start_up_is_as_it_was) {
+    const wav_untouched_case& c = GetParam();
+    const std::string wav = dir.file("old.wav");
+    if (c.old_wav) std::ofstream(wav) << c.old_wav;
+    std::vector<std::string> args = {"--rom-path", dir.path, "--frames", "3", "--wav", wav};
+    for (const std::string& a : c.args) args.push_back(in_dir(a));
+    std::vector<std::string> environment;
+    for (const std::string& e : c.environment) environment.push_back(in_dir(e));
+    const program_result r = run_program(SKELWYN_PROGRAM, args, environment);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.err.rfind(c.told, 0), 0u) << r.err;
+    if (c.old_wav) {
+        const std::vector<uint8_t> after = read_file(wav);
+        EXPECT_EQ(std::string(after.begin(), after.end()), c.old_wav);
+    } else {
+        EXPECT_FALSE(file_exists(wav));
+    }
+}
+
+// DIR holds no program named ffmpeg.
+INSTANTIATE_TEST_SUITE_P(
+    runtime, wav_file_after,
+    ::testing::Values(wav_untouched_case{"window_that_cannot_open",
+                                         {},
+                                         {"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=dummy"},
+                                         "earlier sound",
+                                         "error: SDL_Init: "},
+                      wav_untouched_case{"encoder_that_cannot_start",
+                                         {"--headless", "--record", "DIR/run.mp4"},
+                                         {"PATH=DIR"},
+                                         "earlier sound",
+                                         "error: cannot start ffmpeg for --record\n"},
+                      wav_untouched_case{"encoder_that_cannot_start_with_no_earlier_file",
+                                         {"--headless", "--record", "DIR/run.mp4"},
+                                         {"PATH=DIR"},
+                                         nullptr,
+                                         "error: cannot start ffmpeg for --record\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Screenshot requests whose frame the run never reached are named at the end.
 struct unreached_case {
     const char* name;

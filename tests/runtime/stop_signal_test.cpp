@@ -28,10 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint32_t le32(const uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 TEST(stop_signal, ends_the_run_with_finished_wav_and_video) {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string label = sigabbrev_np(signal_number);
@@ -42,34 +38,22 @@ TEST(stop_signal, ends_the_run_with_finished_wav_and_video) {
             SKELWYN_PROGRAM, {"--rom-path", dir.path(), "--headless", "--wav", wav, "--record", video});
         ASSERT_GT(running.pid, 0) << label;
         // Some frames' sound on disk shows that the loop runs; then the signal.
-        const uintmax_t some_frames = 44 + 4 * 938 * 8;
-        for (int i = 0; i < 1000 && (!fs::exists(wav) || fs::file_size(wav) < some_frames); ++i)
-            usleep(10000);
+        const uint64_t some_frames = sound_bytes_of_frames(8);
+        ASSERT_TRUE(wait_for_sound(wav, some_frames)) << label;
         kill(running.pid, signal_number);
         const program_result r = finish_program(running);
         EXPECT_EQ(r.exit_code, 0) << label << "\n" << r.err;
         EXPECT_NE(r.err.find("[exec] native blocks"), std::string::npos) << label << ": shutdown ran\n"
                                                                          << r.err;
 
-        uint8_t header[44] = {};
-        FILE* f = std::fopen(wav.c_str(), "rb");
-        ASSERT_NE(f, nullptr) << label;
-        EXPECT_EQ(std::fread(header, 1, sizeof header, f), sizeof header) << label;
-        std::fclose(f);
-        const uintmax_t size = fs::file_size(wav);
-        ASSERT_GE(size, some_frames) << label;
-        EXPECT_EQ(le32(header + 40), size - 44) << label << ": data size";
-        EXPECT_EQ(le32(header + 4), size - 8) << label << ": RIFF size";
-
-        // The frames that ran, from the length of their sound: the sound of
-        // n frames is n x 202,752 / 216 stereo frames, rounded down.
-        const uintmax_t audio_frames = (size - 44) / 4;
-        const uintmax_t frames_run = (audio_frames * 216 + 202752 - 1) / 202752;
-        EXPECT_EQ(audio_frames, frames_run * 202752 / 216) << label << ": the sound of whole frames";
-        const std::string counted =
-            command_output({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", video});
-        EXPECT_EQ(counted, std::to_string(frames_run) + "\n") << label << ": frames in the video";
+        wav_sizes sizes;
+        ASSERT_TRUE(read_wav_sizes(wav, &sizes)) << label;
+        ASSERT_GE(sizes.data_in_file, some_frames) << label;
+        // Data and RIFF sizes exact, the sound of whole frames.
+        EXPECT_TRUE(wav_states_all_its_sound(wav)) << label;
+        int64_t frames = -1;
+        ASSERT_TRUE(video_frames(video, &frames)) << label;
+        EXPECT_EQ(frames, frames_of_sound(sizes.data_in_file)) << label << ": frames in the video";
     }
 }
 
@@ -83,8 +67,7 @@ TEST(stop_signal, ignored_at_start_stays_ignored) {
         start_program("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", SKELWYN_PROGRAM, "--rom-path",
                                   dir.path(), "--headless", "--wav", wav});
     ASSERT_GT(running.pid, 0);
-    const uintmax_t some_frames = 44 + 4 * 938 * 8;
-    for (int i = 0; i < 1000 && (!fs::exists(wav) || fs::file_size(wav) < some_frames); ++i) usleep(10000);
+    ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(8)));
     kill(running.pid, SIGHUP);
     EXPECT_FALSE(program_ended_within(running, 300)) << "SIGHUP was ignored at start";
     kill(running.pid, SIGTERM);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "machine/input_state.h"
 #include "sound/sound_side.h"
@@ -25,7 +24,8 @@ int wav_open(const char* path);
 // Empties the opened file and writes its header; once the start-up can no
 // longer fail.
 void wav_begin();
-void wav_write_header(FILE* file, uint32_t data_bytes);
+// The 44-byte header at the file's current position; false when the write failed.
+bool wav_write_header(int fd, uint32_t data_bytes);
 // Finishes the video, the WAV file and the window; -1 when the video or the
 // WAV file is missing or incomplete (each has printed its "error: " line).
 int host_close();

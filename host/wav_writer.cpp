@@ -119,10 +119,11 @@ void wav_duration(uint32_t data_bytes, char* out, size_t size) {
 
 } // namespace
 
-void wav_write_header(FILE* file, uint32_t data_bytes) {
+bool wav_write_header(int fd, uint32_t data_bytes) {
     uint8_t header[wav_header_size];
     wav_header_bytes(header, data_bytes);
-    std::fwrite(header, 1, sizeof header, file);
+    uint32_t written = 0;
+    return write_all(fd, header, sizeof header, &written);
 }
 
 int wav_open(const char* path) {
@@ -150,10 +151,7 @@ void wav_begin() {
     // A device such as /dev/null cannot be truncated and needs not be.
     struct stat info;
     wav_failed = fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0);
-    uint8_t header[wav_header_size];
-    wav_header_bytes(header, 0);
-    uint32_t written = 0;
-    wav_failed = !write_all(fd, header, sizeof header, &written) || wav_failed;
+    wav_failed = !wav_write_header(fd, 0) || wav_failed;
     wav_fd.store(fd);
 }
 

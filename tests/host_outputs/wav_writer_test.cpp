@@ -1,8 +1,10 @@
 #include "host/wav_writer.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "host/host_outputs.h"
@@ -145,11 +147,11 @@ TEST(wav_writer, no_sound_leaves_an_empty_valid_file) {
 TEST(wav_writer, header_bytes) {
     temp_dir dir;
     std::string path = dir.file("header.bin");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, out);
-    std::fputc('x', out); // written at the current position
-    wav_write_header(out, 0x01020304);
-    std::fclose(out);
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(1, write(out, "x", 1)); // written at the current position
+    EXPECT_TRUE(wav_write_header(out, 0x01020304));
+    close(out);
     std::vector<uint8_t> file = read_file(path);
     ASSERT_EQ(45u, file.size());
     EXPECT_EQ('x', file[0]);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -95,6 +96,28 @@ void encoder_forget_target() {
 
 } // namespace
 
+int encoder_check_output(const char* output_path) {
+    int error = 0;
+    struct stat info;
+    if (stat(output_path, &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            error = EISDIR;
+        else if (faccessat(AT_FDCWD, output_path, W_OK, AT_EACCESS) != 0)
+            error = errno;
+    } else if (errno != ENOENT) {
+        error = errno;
+    } else {
+        // A new file: its folder must be there and take it.
+        const char* slash = std::strrchr(output_path, '/');
+        const std::string folder =
+            !slash ? "." : slash == output_path ? "/" : std::string(output_path, slash - output_path);
+        if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) error = errno;
+    }
+    if (error == 0) return 0;
+    std::fprintf(stderr, "error: cannot write %s: %s\n", output_path, std::strerror(error));
+    return -1;
+}
+
 int encoder_start(const char* output_path) {
     record_target = encoder_file_argument(output_path);
     if (!record_target) {
@@ -122,12 +145,41 @@ int encoder_start(const char* output_path) {
     // MP4 or MOV file starts with its index and takes a fragment a second, so
     // that an encoder that cannot finish (killed, power lost) leaves every
     // fragment it wrote playable; other containers ignore the two settings.
-    const char* arguments[] = {
-        "ffmpeg",    "-loglevel",   "error",    "-xerror", "-y",        "-fflags",     "+discardcorrupt",
-        "-f",        "rawvideo",    "-pix_fmt", "bgra",    "-s",        size,          "-r",
-        "59.185606", "-i",          "-",        "-vf",     filter,      "-c:v",        "libx264",
-        "-pix_fmt",  "yuv420p",     "-crf",     "18",      "-movflags", "+empty_moov", "-frag_duration",
-        "1000000",   record_target, nullptr};
+    // "flush_packets" hands each piece to the file as it is made, where the
+    // encoder would otherwise hold back up to 256 KiB (many seconds of video).
+    const char* arguments[] = {"ffmpeg",
+                               "-loglevel",
+                               "error",
+                               "-xerror",
+                               "-y",
+                               "-fflags",
+                               "+discardcorrupt",
+                               "-f",
+                               "rawvideo",
+                               "-pix_fmt",
+                               "bgra",
+                               "-s",
+                               size,
+                               "-r",
+                               "59.185606",
+                               "-i",
+                               "-",
+                               "-vf",
+                               filter,
+                               "-c:v",
+                               "libx264",
+                               "-pix_fmt",
+                               "yuv420p",
+                               "-crf",
+                               "18",
+                               "-movflags",
+                               "+empty_moov",
+                               "-frag_duration",
+                               "1000000",
+                               "-flush_packets",
+                               "1",
+                               record_target,
+                               nullptr};
 
     int ends[2];
     // Close-on-exec, so that the child holds no write end and sees the end of its input.

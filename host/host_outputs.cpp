@@ -15,6 +15,8 @@ int32_t muted;
 int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless_run,
               const char* record_path) {
     headless = headless_run;
+    // A video that cannot be written is refused before anything opens.
+    if (record_path && encoder_check_output(record_path) != 0) return -1;
     // The encoder last: with "-y" it empties an existing file as it starts,
     // so nothing that can still fail comes after it.
     if (!headless && sdl_open(title, scale, fullscreen) != 0) return -1;

@@ -6,8 +6,9 @@
 #include "machine/input_state.h"
 #include "sound/sound_side.h"
 
-// 0, or -1 after its "error: " line. The window opens before the encoder
-// starts; an encoder that cannot start closes the window again.
+// 0, or -1 after its "error: " line. A video file that cannot be written is
+// refused first; the window opens before the encoder starts, and an encoder
+// that cannot start closes the window again.
 int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t headless,
               const char* record_path);
 bool host_frame(const uint32_t* pixels, input_state* input);

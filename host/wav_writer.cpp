@@ -194,7 +194,9 @@ int wav_close() {
     const int fd = wav_fd.load();
     if (fd < 0) return 0;
     const uint32_t bytes = wav_data_bytes.load();
-    bool written = !wav_failed && wav_write_sizes(fd, bytes);
+    // Also after a failed write: the count holds the whole stereo frames that
+    // reached the file, and the header is kept true to them.
+    bool written = wav_write_sizes(fd, bytes) && !wav_failed;
     // The handlers no longer touch the descriptor once it is closed.
     wav_fd.store(-1);
     written = close(fd) == 0 && written;

@@ -63,19 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ending_case{"ended_without_reading", "exit 0\n", "ffmpeg stopped taking frames"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The real encoder refuses these outputs after it has started.
+// The real encoder refuses a name without a known container after it has started.
 TEST(encoder_ending, real_encoder_that_cannot_write_its_file_is_an_error) {
     temp_dir dir;
-    for (const std::string name : {"no-such-dir/run.mp4", "run.xyz"}) {
-        const std::string video = dir.file(name);
-        const auto [result, err] = record_four_frames(video);
-        EXPECT_EQ(-1, result) << name;
-        const std::string line =
-            "error: the video " + video + " is missing or incomplete: ffmpeg exited with code ";
-        EXPECT_EQ(0u, err.rfind(line, 0)) << err;
-        EXPECT_EQ(err.size() - 1, err.find('\n')) << "one line: " << err;
-        EXPECT_FALSE(file_exists(video));
-    }
+    const std::string video = dir.file("run.xyz");
+    const auto [result, err] = record_four_frames(video);
+    EXPECT_EQ(-1, result);
+    const std::string line =
+        "error: the video " + video + " is missing or incomplete: ffmpeg exited with code ";
+    EXPECT_EQ(0u, err.rfind(line, 0)) << err;
+    EXPECT_EQ(err.size() - 1, err.find('\n')) << "one line: " << err;
+    EXPECT_FALSE(file_exists(video));
 }
 
 } // namespace

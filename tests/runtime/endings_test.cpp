@@ -2,7 +2,8 @@
 // file and its video decodes without error: the exact sizes and every frame
 // that ran when the program finished the files itself, or ended at once from
 // a signal handler; all but at most the last second of sound and every frame
-// but one cut short when it was killed outright.
+// but one cut short when it was killed outright. When ffmpeg itself ends
+// abruptly, the video keeps what ffmpeg had written as it went.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -34,7 +35,7 @@ struct ending_case {
     // "timeout 2": GNU timeout signals the program, then its process group;
     // with --preserve-status its exit status is the program's.
     bool under_timeout;
-    int first_signal;    // sent once a second of sound is written; 0: none
+    int first_signal;    // sent once a second and a half of sound is written; 0: none
     int second_after_ms; // a second SIGTERM this long after the first; -1: none
     // The encoder takes 3 s to exit after it finished the file, so that the
     // run is still finishing when the second request comes.
@@ -47,20 +48,6 @@ struct ending_case {
 };
 
 void PrintTo(const ending_case& c, std::ostream* out) { *out << c.name; }
-
-// ffmpeg as found on the search path, by its full name.
-std::string real_ffmpeg() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string candidate = dirs.substr(at, end - at) + "/ffmpeg";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return "ffmpeg";
-}
 
 class ending : public rom_dir_fixture, public ::testing::WithParamInterface<ending_case> {};
 
@@ -84,7 +71,9 @@ TEST_P(ending, leaves_a_wav_header_that_agrees_and_a_video_that_decodes) {
     running_program running = start_program(program, args);
     ASSERT_GT(running.pid, 0);
     if (c.first_signal) {
-        ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes));
+        // Part-way through a second, where the header's once-a-second sizes
+        // lag the sound: only an end that writes them states it all.
+        ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes * 3 / 2));
         kill(running.pid, c.first_signal);
         if (c.second_after_ms >= 0) {
             usleep(static_cast<useconds_t>(c.second_after_ms) * 1000);
@@ -197,6 +186,67 @@ INSTANTIATE_TEST_SUITE_P(
                     "warning: no frame was run; VIDEO was not written\n",
                     wav_kept::all,
                     video_kept::none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ffmpeg ended from outside, the run going on. The video holds every frame
+// that reached ffmpeg but those it was still encoding (its look-ahead, a
+// frame per encoding thread) and those of the fragment it was filling (a
+// second): fragments reach the file as they are made.
+struct encoder_end_case {
+    const char* name;
+    int signal; // sent to ffmpeg; the run is then asked to stop
+    std::string told;
+};
+
+void PrintTo(const encoder_end_case& c, std::ostream* out) { *out << c.name; }
+
+class encoder_ended : public rom_dir_fixture, public ::testing::WithParamInterface<encoder_end_case> {};
+
+TEST_P(encoder_ended, leaves_every_fragment_that_ffmpeg_made) {
+    const encoder_end_case& c = GetParam();
+    const std::string wav = (dir / "run.wav").string(), video = (dir / "run.mp4").string();
+    running_program running = start_program(SKELWYN_PROGRAM, base({"--wav", wav, "--record", video}));
+    ASSERT_GT(running.pid, 0);
+    // Some seconds of video: far more than ffmpeg holds back, and less than
+    // it would have buffered before writing a byte.
+    ASSERT_TRUE(wait_for_sound(wav, 5 * second_of_sound_bytes));
+    wav_sizes before;
+    ASSERT_TRUE(read_wav_sizes(wav, &before));
+    const pid_t encoder = encoder_child(running.pid);
+    ASSERT_GT(encoder, 0);
+    // The picture of a frame goes to ffmpeg as the next one starts.
+    const int64_t handed_over = frames_of_sound(before.data_in_file) - 1;
+    kill(encoder, c.signal);
+    usleep(100000);
+    kill(running.pid, SIGTERM);
+    EXPECT_TRUE(program_ended_within(running, 10000)) << "still waiting after the stop request";
+    if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
+    // One left behind holds the program's standard error open.
+    for (const pid_t left : live_processes_naming(video)) kill(left, SIGKILL);
+    const program_result r = finish_program(running);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(replace_all(c.told, "VIDEO", video)), std::string::npos) << r.err;
+
+    int64_t frames = -1;
+    ASSERT_TRUE(video_frames(video, &frames));
+    // x264 holds back its look-ahead and a frame or two per encoding thread
+    // (about 70 frames at most at this size), and the fragment being filled
+    // holds up to a second (60): three seconds is room enough.
+    const int64_t held_back = 178; // two and a half seconds
+    EXPECT_GE(frames, handed_over - held_back) << "of " << handed_over << " frames handed over";
+    wav_sizes after;
+    ASSERT_TRUE(read_wav_sizes(wav, &after));
+    EXPECT_LE(frames, frames_of_sound(after.data_in_file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    runtime, encoder_ended,
+    ::testing::Values(
+        encoder_end_case{"killed", SIGKILL,
+                         "error: the video VIDEO is missing or incomplete: ffmpeg ended by signal 9\n"},
+        // The run gives it up half a second after the stop request, and kills it.
+        encoder_end_case{"stopped", SIGSTOP,
+                         "error: the video VIDEO is missing or incomplete: ffmpeg stopped taking frames\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

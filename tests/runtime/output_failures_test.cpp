@@ -1,9 +1,14 @@
 // The whole program when an output cannot be written: the run goes on to its
 // last frame, then a lost video or WAV file ends it with exit code 1, a lost
-// screenshot or missed-entry list is told and the exit code stays 0. A
-// start-up that fails leaves the video file as it was.
+// screenshot or missed-entry list is told and the exit code stays 0. A video
+// file that cannot be written is refused at start-up. A start-up that fails
+// leaves the video file as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -12,6 +17,7 @@
 #include "tests/host_outputs/test_support.h"
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
+#include "tests/runtime/run_endings.h"
 
 namespace {
 
@@ -98,9 +104,10 @@ TEST_F(output_failures, screenshot_that_fails_is_told_and_the_run_goes_on) {
     EXPECT_TRUE(file_exists(after));
 }
 
-// A video that the real encoder could not write: the sound is still whole.
-TEST_F(output_failures, video_into_a_missing_directory_ends_with_exit_code_1) {
-    const std::string video = dir.file("no-such-dir/run.mp4");
+// A name whose container only the real encoder can judge: ffmpeg refuses it
+// as it starts, the run goes on to its end, and the sound is still whole.
+TEST_F(output_failures, video_that_ffmpeg_refuses_ends_with_exit_code_1) {
+    const std::string video = dir.file("run.xyz");
     const std::string wav = dir.file("run.wav");
     const program_result r = run({"--record", video, "--wav", wav});
     EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -110,6 +117,58 @@ TEST_F(output_failures, video_into_a_missing_directory_ends_with_exit_code_1) {
     EXPECT_NE(r.err.find(shutdown_line), std::string::npos) << r.err;
     EXPECT_EQ(read_file(wav).size(), run_wav_bytes);
 }
+
+// A video file that cannot be written is refused at start-up, as a WAV file
+// is: one line with the path and the reason, no frame run, and the files
+// that were there as they were.
+struct refused_video_case {
+    const char* name;
+    const char* video; // "DIR" stands for the run's directory, whose "locked" folder the run may not write
+    const char* reason;
+};
+
+void PrintTo(const refused_video_case& c, std::ostream* out) { *out << c.name; }
+
+class refused_video : public output_failures, public ::testing::WithParamInterface<refused_video_case> {};
+
+TEST_P(refused_video, is_told_at_start_up_and_leaves_the_files_as_they_were) {
+    const refused_video_case& c = GetParam();
+    const std::string locked = dir.file("locked");
+    ASSERT_TRUE(std::filesystem::create_directory(locked));
+    std::ofstream(dir.file("a-file")) << "not a folder";
+    std::ofstream(locked + "/old.mp4") << "earlier video";
+    const std::string wav = dir.file("old.wav");
+    std::ofstream(wav) << "earlier sound";
+    chmod((locked + "/old.mp4").c_str(), 0444);
+    chmod(locked.c_str(), 0555);
+    const std::string video = in_dir(c.video);
+    std::vector<std::string> args = {"--rom-path", dir.path, "--headless", "--frames", "3",
+                                     "--wav",      wav,      "--record",   video};
+    std::string program = SKELWYN_PROGRAM;
+    if (geteuid() == 0) {
+        // Root writes anywhere: without the right to pass over file modes, as a user.
+        args.insert(args.begin(), {"--bounding-set=-dac_override,-dac_read_search", "--", program});
+        program = "setpriv";
+    }
+    const program_result r = run_program(program, args);
+    chmod(locked.c_str(), 0755);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.err, "error: cannot write " + video + ": " + c.reason + "\n");
+    const std::vector<uint8_t> sound = read_file(wav);
+    EXPECT_EQ(std::string(sound.begin(), sound.end()), "earlier sound");
+    const std::vector<uint8_t> old_video = read_file(locked + "/old.mp4");
+    EXPECT_EQ(std::string(old_video.begin(), old_video.end()), "earlier video");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    runtime, refused_video,
+    ::testing::Values(refused_video_case{"missing_folder", "DIR/no-such-dir/run.mp4",
+                                         "No such file or directory"},
+                      refused_video_case{"folder_that_is_a_file", "DIR/a-file/run.mp4", "Not a directory"},
+                      refused_video_case{"a_folder", "DIR/locked", "Is a directory"},
+                      refused_video_case{"folder_not_writable", "DIR/locked/run.mp4", "Permission denied"},
+                      refused_video_case{"file_not_writable", "DIR/locked/old.mp4", "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Stand-in encoders that end early: the broken pipe never kills the run.
 TEST_F(output_failures, encoder_that_ends_early_ends_the_run_with_exit_code_1) {
@@ -150,6 +209,33 @@ TEST_F(output_failures, file_size_limit_fails_writes_and_the_run_goes_on) {
     EXPECT_NE(first_told, std::string::npos) << r.err;
     EXPECT_LT(first_told, r.err.find("error: cannot write " + second + "\n")) << r.err;
     EXPECT_TRUE(ends_with(r.err, "error: cannot write " + wav + "\n")) << r.err;
+}
+
+// After a failed write the header states every whole stereo frame in the
+// file: before the first once-a-second rewrite of its sizes, and after one
+// with a frame cut short at the limit.
+TEST_F(output_failures, wav_header_after_a_failed_write_states_the_whole_file) {
+    const std::string wav = dir.file("run.wav");
+    for (const uint64_t limit : {uint64_t{8192}, 44 + second_of_sound_bytes + 4 * 1000 + 2}) {
+        const program_result r = run({"--frames", "120", "--wav", wav}, {.file_size = limit});
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_TRUE(ends_with(r.err, "error: cannot write " + wav + "\n")) << r.err;
+        wav_sizes sizes;
+        ASSERT_TRUE(read_wav_sizes(wav, &sizes));
+        EXPECT_EQ(sizes.data_in_file, limit - 44);
+        EXPECT_EQ(sizes.data_stated, (limit - 44) & ~uint64_t{3}) << "limit " << limit;
+        EXPECT_EQ(sizes.riff_stated, sizes.data_stated + 36);
+    }
+}
+
+// A run over a longer file holds its own sound alone: the old tail is cut
+// off, so that neither the header nor an abrupt end counts it as sound.
+TEST_F(output_failures, wav_over_a_longer_file_holds_this_run_alone) {
+    const std::string wav = dir.file("run.wav");
+    std::ofstream(wav, std::ios::binary) << std::string(1 << 20, 'x');
+    const program_result r = run({"--wav", wav});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(wav).size(), run_wav_bytes);
 }
 
 // ffmpeg writes the index of an MP4 file when its input ends. When that

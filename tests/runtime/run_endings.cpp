@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tests/runtime/program_process.h"
 
@@ -87,4 +89,46 @@ bool wait_for_sound(const std::string& path, uint64_t sample_bytes) {
         return ::testing::AssertionFailure() << "ffprobe counted no frames: " << probe.out;
     }
     return ::testing::AssertionSuccess();
+}
+
+std::string real_ffmpeg() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string candidate = dirs.substr(at, end - at) + "/ffmpeg";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return "ffmpeg";
+}
+
+pid_t encoder_child(pid_t program) {
+    std::ifstream children("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
+                           "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+std::vector<pid_t> live_processes_naming(const std::string& text) {
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        const std::string command((std::istreambuf_iterator<char>(cmdline)),
+                                  std::istreambuf_iterator<char>());
+        if (command.find(text) == std::string::npos) continue;
+        // A zombie has no command line left; the state is checked all the same.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t state = line.rfind(") ");
+        if (state != std::string::npos && line[state + 2] == 'Z') continue;
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
 }

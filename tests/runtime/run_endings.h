@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One second of the run's sound: 55,555 stereo frames of 4 bytes.
 constexpr uint64_t second_of_sound_bytes = 55555 * 4;
@@ -34,3 +37,11 @@ bool wait_for_sound(const std::string& path, uint64_t sample_bytes);
 
 // The video frames that ffprobe decodes; a failure when it reports any error.
 ::testing::AssertionResult video_frames(const std::string& path, int64_t* frames);
+
+// ffmpeg as found on the search path, by its full name.
+std::string real_ffmpeg();
+// The encoder that the program started, while both run; 0 when there is none.
+pid_t encoder_child(pid_t program);
+// The processes, zombies aside, whose command line holds `text` (a video's
+// unique path): an encoder, or anything that it started, left behind.
+std::vector<pid_t> live_processes_naming(const std::string& text);

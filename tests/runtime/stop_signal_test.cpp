@@ -3,7 +3,8 @@
 // sizes of the sound written, and every frame that ran in the video. A stop
 // signal that comes while the run is finishing its files, or during the
 // start-up, ends the process at once. An encoder that takes nothing (a FIFO
-// without a reader) gives way to the first stop request and is not left behind.
+// without a reader) gives way to the first stop request, or to the end of a
+// run of no frame, and is not left behind, nor is anything it started.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -159,29 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
         stop_case{"signal_during_the_final_writes", "3", "cat >/dev/null\ntouch first\n", SIGTERM, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The encoder's process that the program started, while it runs.
-pid_t encoder_child(pid_t program) {
-    std::ifstream children("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
-                           "/children");
-    pid_t child = 0;
-    children >> child;
-    return child;
-}
-
-// Ended: gone, or a zombie that nobody has collected yet.
-bool process_ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const size_t state = line.rfind(") ");
-    return state != std::string::npos && line[state + 2] == 'Z';
-}
-
 struct stalled_case {
     const char* name;
-    bool fifo;          // "--record" names a FIFO, for the real encoder
-    bool reader;        // the test reads the FIFO
-    std::string script; // a stand-in encoder's script, when not `fifo`
+    bool fifo;            // "--record" names a FIFO, for the real encoder
+    bool reader;          // the test reads the FIFO
+    bool through_wrapper; // the real encoder started by a script that waits for it
+    std::string script;   // a stand-in encoder's script, when not `fifo`
+    const char* frames;   // "--frames"; null: no limit, and the run is asked to stop
     int exit_code;
     std::string told; // "VIDEO" stands for the video's path
 };
@@ -195,6 +180,8 @@ TEST_P(stop_while_the_encoder_waits, ends_the_run_within_a_second_and_leaves_no_
     scratch_dir dir;
     write_minimal_rom_set(dir.path(), idle_system_program());
     std::unique_ptr<stuck_encoder> stand_in;
+    temp_dir wrapper_dir;
+    std::unique_ptr<search_path> wrapper;
     std::string video = dir.file("run.mp4");
     if (c.fifo) {
         ASSERT_EQ(mkfifo(video.c_str(), 0600), 0);
@@ -202,34 +189,40 @@ TEST_P(stop_while_the_encoder_waits, ends_the_run_within_a_second_and_leaves_no_
         stand_in = std::make_unique<stuck_encoder>(c.script);
         video = stand_in->dir.file("run.mp4");
     }
+    if (c.through_wrapper) {
+        write_script(wrapper_dir, "ffmpeg", "'" + real_ffmpeg() + "' \"$@\"\n");
+        wrapper = std::make_unique<search_path>(path_with_first(wrapper_dir.path));
+    }
     running_program reader;
     if (c.reader) reader = start_program("cat", {video});
     const std::string wav = dir.file("run.wav");
-    running_program running = start_program(
-        SKELWYN_PROGRAM, {"--rom-path", dir.path(), "--headless", "--wav", wav, "--record", video});
+    std::vector<std::string> args = {"--rom-path", dir.path(), "--headless", "--wav", wav, "--record", video};
+    if (c.frames) args.insert(args.end(), {"--frames", c.frames});
+    running_program running = start_program(SKELWYN_PROGRAM, args);
     ASSERT_GT(running.pid, 0);
-    if (c.reader) {
-        ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes));
-    } else {
-        // The first frame's sound, then the loop waits in the write of its picture.
-        ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(1)));
-        usleep(300000);
-        ASSERT_FALSE(program_ended_within(running, 0));
+    if (!c.frames) {
+        if (c.reader) {
+            ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes));
+        } else {
+            // The first frame's sound, then the loop waits in the write of its picture.
+            ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(1)));
+            usleep(300000);
+            ASSERT_FALSE(program_ended_within(running, 0));
+        }
+        ASSERT_GT(encoder_child(running.pid), 0);
+        kill(running.pid, SIGTERM);
     }
-    const pid_t encoder = encoder_child(running.pid);
-    ASSERT_GT(encoder, 0);
-    kill(running.pid, SIGTERM);
-    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still waiting after the signal";
+    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still waiting for the encoder";
     if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
-    // One left behind holds the program's standard error open: ended here, so
-    // that the reads below end.
-    bool encoder_ended = process_ended(encoder);
-    for (int i = 0; i < 200 && !encoder_ended; ++i) {
+    // The encoder, and whatever it started. One left behind holds the
+    // program's standard error open: ended here, so that the reads below end.
+    std::vector<pid_t> left = live_processes_naming(video);
+    for (int i = 0; i < 200 && !left.empty(); ++i) {
         usleep(10000);
-        encoder_ended = process_ended(encoder);
+        left = live_processes_naming(video);
     }
-    EXPECT_TRUE(encoder_ended) << "the encoder was left behind";
-    if (!encoder_ended) kill(encoder, SIGKILL);
+    EXPECT_TRUE(left.empty()) << left.size() << " encoder processes were left behind";
+    for (const pid_t pid : left) kill(pid, SIGKILL);
     const program_result r = finish_program(running);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(replace_all(c.told, "VIDEO", video)), std::string::npos) << r.err;
@@ -253,11 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
     runtime, stop_while_the_encoder_waits,
     ::testing::Values(
         // ffmpeg waits in the opening of its output, and the loop in the write of a frame.
-        stalled_case{"fifo_without_a_reader", true, false, "", 1, stopped_taking},
-        stalled_case{"fifo_with_a_reader", true, true, "", 0, "[exec] native blocks"},
+        stalled_case{"fifo_without_a_reader", true, false, false, "", nullptr, 1, stopped_taking},
+        // The script's shell waits for ffmpeg and would outlive the run without it.
+        stalled_case{"fifo_without_a_reader_through_a_wrapper", true, false, true, "", nullptr, 1,
+                     stopped_taking},
+        stalled_case{"fifo_with_a_reader", true, true, false, "", nullptr, 0, "[exec] native blocks"},
         // An encoder that stopped reading in the middle of a frame.
-        stalled_case{"encoder_that_stopped_reading", false, false, two_frames_and_a_byte + "touch first\n", 1,
-                     stopped_taking}),
+        stalled_case{"encoder_that_stopped_reading", false, false, false,
+                     two_frames_and_a_byte + "touch first\n", nullptr, 1, stopped_taking},
+        // Nothing to keep: the encoder is not waited for, and the run ends by itself.
+        stalled_case{"no_frame_into_a_fifo_without_a_reader", true, false, false, "", "0", 0,
+                     "warning: no frame was run; VIDEO was not written\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An input script from a pipe that never ends: a stop signal ends the start-up.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/common/file_bytes.h"
+#include "tests/host_outputs/test_support.h"
 #include "tests/host_startup/scratch_dir.h"
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
@@ -141,8 +142,10 @@ TEST_F(window_run, a_window_run_without_a_display_is_a_start_up_error) {
 }
 
 // Escape, and an X server that goes away under the window (Xlib would end
-// the process on the spot): both finish the WAV file and the video, which
-// holds each frame that ran once.
+// the process on the spot): both end the run as its last frame would, with
+// the statistics, the missed-entry list and the warning for a screenshot
+// never reached, and finish the WAV file and the video, which holds each
+// frame that ran once.
 struct window_ending_case {
     const char* name;
     bool press_escape; // else the X server is stopped
@@ -159,8 +162,11 @@ TEST_P(window_ending, finishes_the_wav_and_the_video) {
     xvfb_display server(640, 480);
     if (!server.started()) GTEST_SKIP() << server.problem();
     const std::string wav = dir.file("run.wav"), video = dir.file("run.mp4");
+    const std::string misses = dir.file("misses.txt"), never = dir.file("never.png");
     running_program running = start_program(
-        SKELWYN_PROGRAM, {"--rom-path", dir.path(), "--scale", "1", "--wav", wav, "--record", video},
+        SKELWYN_PROGRAM,
+        {"--rom-path", dir.path(), "--scale", "1", "--wav", wav, "--record", video, "--dump-misses", misses,
+         "--screenshot", "1000000:" + never},
         {"DISPLAY=" + server.name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
     ASSERT_GT(running.pid, 0);
     // Half a second of the run, paced in the window.
@@ -175,6 +181,13 @@ TEST_P(window_ending, finishes_the_wav_and_the_video) {
         ASSERT_GE(r.err.size(), c.last_line.size()) << r.err;
         EXPECT_EQ(r.err.substr(r.err.size() - c.last_line.size()), c.last_line) << r.err;
     }
+    EXPECT_NE(r.err.find("[exec] native blocks"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[exec] 0 new entry points; " + misses + " now lists 0\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(file_exists(misses));
+    EXPECT_NE(r.err.find("warning: frame 1000000 was not reached; " + never + " was not written\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(wav_states_all_its_sound(wav));
     wav_sizes sizes;
     ASSERT_TRUE(read_wav_sizes(wav, &sizes));

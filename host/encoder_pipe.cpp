@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "host/stop_request.h"
 #include "machine/video/line_renderer.h"
@@ -109,8 +110,9 @@ int encoder_check_output(const char* output_path) {
     } else {
         // A new file: its folder must be there and take it.
         const char* slash = std::strrchr(output_path, '/');
-        const std::string folder =
-            !slash ? "." : slash == output_path ? "/" : std::string(output_path, slash - output_path);
+        const std::string folder = !slash                 ? "."
+                                   : slash == output_path ? "/"
+                                                          : std::string(output_path, slash - output_path);
         if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) error = errno;
     }
     if (error == 0) return 0;
@@ -147,39 +149,15 @@ int encoder_start(const char* output_path) {
     // fragment it wrote playable; other containers ignore the two settings.
     // "flush_packets" hands each piece to the file as it is made, where the
     // encoder would otherwise hold back up to 256 KiB (many seconds of video).
-    const char* arguments[] = {"ffmpeg",
-                               "-loglevel",
-                               "error",
-                               "-xerror",
-                               "-y",
-                               "-fflags",
-                               "+discardcorrupt",
-                               "-f",
-                               "rawvideo",
-                               "-pix_fmt",
-                               "bgra",
-                               "-s",
-                               size,
-                               "-r",
-                               "59.185606",
-                               "-i",
-                               "-",
-                               "-vf",
-                               filter,
-                               "-c:v",
-                               "libx264",
-                               "-pix_fmt",
-                               "yuv420p",
-                               "-crf",
-                               "18",
-                               "-movflags",
-                               "+empty_moov",
-                               "-frag_duration",
-                               "1000000",
-                               "-flush_packets",
-                               "1",
-                               record_target,
-                               nullptr};
+    // clang-format off
+    const char* arguments[] = {
+        "ffmpeg", "-loglevel", "error", "-xerror", "-y",
+        "-fflags", "+discardcorrupt", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-r", "59.185606",
+        "-i", "-",
+        "-vf", filter, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18",
+        "-movflags", "+empty_moov", "-frag_duration", "1000000", "-flush_packets", "1",
+        record_target, nullptr};
+    // clang-format on
 
     int ends[2];
     // Close-on-exec, so that the child holds no write end and sees the end of its input.

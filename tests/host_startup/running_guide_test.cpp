@@ -130,10 +130,9 @@ TEST(running_guide, tells_the_limits_a_user_meets) {
          "sprite pairs: any size shared by both files, while the image holds them"},
         {"a short " + second_program_file + " and a short `vttext.rom` name only " + second_program_file,
          "the size checks wait for the program image"},
-        {"the first one that is missing prints only its `error: cannot open PATH` line, and the ones after "
-         "it "
-         "are not tried",
-         "the samples stop at the first missing one"},
+        {"the first one that fails prints only its own line (`error: cannot open PATH` for a missing one), "
+         "without the `missing ROM files` line, and the ones after it are not tried",
+         "the samples stop at the first that fails"},
         {"`--record /dev/null` is not refused but does not work", "ffmpeg finds no container for /dev/null"},
     };
     for (const auto& c : cases) EXPECT_NE(guide.find(c.phrase), std::string::npos) << c.why;

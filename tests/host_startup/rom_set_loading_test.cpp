@@ -186,6 +186,32 @@ TEST(load_rom_set, refusals_and_their_messages) {
          "error: DIR/game/m1.rom is too small\n"},
         {"second sample missing", remove("game/v2.rom"), "error: cannot open DIR/game/v2.rom\n"},
         {"first sample missing", remove("game/v1.rom"), "error: cannot open DIR/game/v1.rom\n"},
+        // The size checks wait for a whole program image and sprite image, and
+        // the samples for the size checks.
+        {"program ROM short and system text short",
+         [](const scratch_dir& dir) {
+             dir.write("game/p1.rom", pattern_bytes(15, 1));
+             dir.write("sys/vttext.rom", pattern_bytes(0x1FFFF, 1));
+         },
+         "error: p1.rom is smaller than the layout expects\n" + missing},
+        {"sprite pair sizes differ and zoom short",
+         [](const scratch_dir& dir) {
+             dir.write("game/c2.rom", pattern_bytes(6, 1));
+             dir.write("sys/vtzoom.rom", pattern_bytes(0xFFFF, 1));
+         },
+         missing},
+        {"system sound short and a sample missing",
+         [](const scratch_dir& dir) {
+             dir.write("sys/vtsnd.rom", pattern_bytes(0x1FFFF, 1));
+             std::filesystem::remove(dir.file("game/v1.rom"));
+         },
+         "error: DIR/sys/vtsnd.rom is too small\n"},
+        {"both samples missing",
+         [](const scratch_dir& dir) {
+             std::filesystem::remove(dir.file("game/v1.rom"));
+             std::filesystem::remove(dir.file("game/v2.rom"));
+         },
+         "error: cannot open DIR/game/v1.rom\n"},
     };
     for (const broken_set_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,6 +381,53 @@ TEST_F(real_rom_set, default_directories_load_the_whole_set) {
     EXPECT_EQ(r.set.sprites[0x7FF], pattern_bytes(256, 3)[255]);
     EXPECT_EQ(r.set.sprites[0x800], 0);
     EXPECT_EQ(r.set.sprites[0x1FFFFFF], 0);
+}
+
+// A pair's two files may have any size they share, 4 MB or more, while all the
+// pairs fit the 32 MB image; each pair follows the one before it.
+TEST_F(real_rom_set, sprite_pairs_of_any_shared_size_load_while_the_image_holds_them) {
+    constexpr size_t mib = size_t{1} << 20;
+    const struct {
+        const char* name;
+        size_t sizes[4]; // of each file of pairs 1 to 4
+        bool loads;
+    } cases[] = {
+        {"a pair of 5 MB files", {5 * mib, 256, 256, 256}, true},
+        {"uneven pairs that fill the image", {5 * mib, 5 * mib, 3 * mib, 3 * mib}, true},
+        {"a byte a file past the image", {5 * mib, 5 * mib, 3 * mib, 3 * mib + 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int pair = 0; pair < 4; ++pair) {
+            for (int file = 1; file <= 2; ++file) {
+                const std::string n = std::to_string(2 * pair + file);
+                dir_.write("roms/563-c" + n + ".c" + n,
+                           pattern_bytes(c.sizes[pair], uint8_t(0x10 * (2 * pair + file))));
+            }
+        }
+        load_result r;
+        load_with({}, &r);
+        if (!c.loads) {
+            EXPECT_EQ(r.status, -1);
+            EXPECT_EQ(r.err, missing_line);
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        size_t start = 0;
+        for (int pair = 0; pair < 4; ++pair) {
+            const size_t size = c.sizes[pair];
+            const auto even = pattern_bytes(size, uint8_t(0x10 * (2 * pair + 1)));
+            const auto odd = pattern_bytes(size, uint8_t(0x10 * (2 * pair + 2)));
+            EXPECT_EQ(r.set.sprites[start], even[0]) << "pair " << pair + 1;
+            EXPECT_EQ(r.set.sprites[start + 1], odd[0]) << "pair " << pair + 1;
+            EXPECT_EQ(r.set.sprites[start + 2 * size - 2], even[size - 1]) << "pair " << pair + 1;
+            EXPECT_EQ(r.set.sprites[start + 2 * size - 1], odd[size - 1]) << "pair " << pair + 1;
+            start += 2 * size;
+        }
+        if (start < tarrow_descriptor.sprite_rom_size) {
+            EXPECT_EQ(r.set.sprites[start], 0) << "the rest is empty";
+        }
+    }
 }
 
 TEST_F(real_rom_set, missing_second_sample_names_its_default_path) {

@@ -91,11 +91,27 @@ TEST(running_guide, describes_every_option_button_and_variable) {
     }
 }
 
+// The guide with each run of blanks and line ends as one space, so that a
+// phrase may cross a line end.
+std::string read_guide_as_one_line() {
+    std::string text;
+    for (const char c : read_guide()) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c));
+        if (!blank)
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    return text;
+}
+
 // The cases where the program does what a reader would not guess.
 TEST(running_guide, tells_the_limits_a_user_meets) {
-    const std::string guide = read_guide();
+    const std::string guide = read_guide_as_one_line();
+    const game_descriptor& d = tarrow_descriptor;
+    const std::string second_program_file = std::string("`") + d.program_roms[1].file_name + "`";
     const struct {
-        const char* phrase;
+        std::string phrase;
         const char* why;
     } cases[] = {
         {"pieces of at most 255 characters", "the script reader's buffer"},
@@ -108,6 +124,16 @@ TEST(running_guide, tells_the_limits_a_user_meets) {
         {"paths of any length", "ROM directories"},
         {"`error: no display for the window; use --headless to run without one`",
          "a window run without a display"},
+        {"they are set but empty, or the display they name cannot be opened",
+         "the no-display line for an empty or unreachable DISPLAY"},
+        {"all the pairs together fit the " + std::to_string(d.sprite_rom_size >> 20) + " MB sprite image",
+         "sprite pairs: any size shared by both files, while the image holds them"},
+        {"a short " + second_program_file + " and a short `vttext.rom` name only " + second_program_file,
+         "the size checks wait for the program image"},
+        {"the first one that fails prints only its own line (`error: cannot open PATH` for a missing one), "
+         "without the `missing ROM files` line, and the ones after it are not tried",
+         "the samples stop at the first that fails"},
+        {"`--record /dev/null` is not refused but does not work", "ffmpeg finds no container for /dev/null"},
     };
     for (const auto& c : cases) EXPECT_NE(guide.find(c.phrase), std::string::npos) << c.why;
 }

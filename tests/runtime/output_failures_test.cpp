@@ -85,6 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         late_failure_case{
             "wav_on_a_full_device", {"--wav", "/dev/full"}, 1, "error: cannot write /dev/full\n"},
+        // Let through as a device, but the encoder finds no container for the name.
+        late_failure_case{"video_into_dev_null",
+                          {"--record", "/dev/null"},
+                          1,
+                          "error: the video /dev/null is missing or incomplete: ffmpeg exited with code 1\n"},
         late_failure_case{"missed_entry_list_in_a_missing_directory",
                           {"--dump-misses", "DIR/no-such-dir/missed.txt"},
                           0,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/common/file_bytes.h"
@@ -105,27 +106,40 @@ TEST_F(window_run, mute_keeps_the_sound_from_the_device_and_gives_the_wav_all_of
     EXPECT_EQ(wavs[1], wavs[0]) << "--mute leaves the WAV file as it was";
 }
 
+// An X display that no server holds: neither its lock file nor its socket is there.
+std::string unused_display() {
+    for (int number = 55;; ++number) {
+        const std::string n = std::to_string(number);
+        const std::string lock = "/tmp/.X" + n + "-lock", socket = "/tmp/.X11-unix/X" + n;
+        if (access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0) return ":" + n;
+    }
+}
+
 // Without a display SDL would quietly take a driver that shows nothing; a
 // driver the user names is taken as asked, and a headless run needs none.
 TEST_F(window_run, a_window_run_without_a_display_is_a_start_up_error) {
-    const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"};
+    const std::string unreachable = unused_display();
     struct display_case {
         const char* label;
         std::vector<std::string> args;
         const char* video_driver; // null: not set
+        const char* display;      // null: not set
         bool refused;
     };
     const display_case cases[] = {
-        {"no driver chosen", {}, nullptr, true},
-        {"an empty SDL_VIDEODRIVER chooses none", {}, "", true},
-        {"offscreen chosen", {}, "offscreen", false},
-        {"headless", {"--headless"}, nullptr, false},
+        {"no driver chosen", {}, nullptr, nullptr, true},
+        {"an empty SDL_VIDEODRIVER chooses none", {}, "", nullptr, true},
+        {"offscreen chosen", {}, "offscreen", nullptr, false},
+        {"headless", {"--headless"}, nullptr, nullptr, false},
+        {"an empty DISPLAY", {}, nullptr, "", true},
+        {"a DISPLAY that no server holds", {}, nullptr, unreachable.c_str(), true},
     };
     for (const display_case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> environment = no_display;
+        std::vector<std::string> environment = {"WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"};
         environment.push_back(c.video_driver ? std::string("SDL_VIDEODRIVER=") + c.video_driver
                                              : std::string("SDL_VIDEODRIVER"));
+        environment.push_back(c.display ? std::string("DISPLAY=") + c.display : std::string("DISPLAY"));
         std::vector<std::string> args = {"--rom-path", dir.path(), "--frames", "2", "--scale", "1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const program_result r = run_program(SKELWYN_PROGRAM, args, environment);

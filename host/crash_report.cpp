@@ -121,6 +121,17 @@ bool crash_find_function(Dwarf_Die* parent, Dwarf_Addr address, Dwarf_Die* funct
     return false;
 }
 
+// The compile unit whose ranges hold `address`. The address index
+// (.debug_aranges) is optional and clang emits none; this libdw finds units
+// through it alone, so every unit's own ranges are searched when it fails.
+Dwarf_Die* crash_unit(Dwfl_Module* module, uintptr_t address, Dwarf_Addr* bias) {
+    if (Dwarf_Die* unit = dwfl_module_addrdie(module, address, bias)) return unit;
+    Dwarf_Die* unit = nullptr;
+    while ((unit = dwfl_module_nextcu(module, unit, bias)))
+        if (crash_holds(unit, address - *bias)) return unit;
+    return nullptr;
+}
+
 // The place of an address from the debugging information, in the function
 // that holds it (the out-of-line one): the line of the address, or, when the
 // address lies in code inlined into that function, the line of the outermost
@@ -130,7 +141,7 @@ bool crash_find_function(Dwarf_Die* parent, Dwarf_Addr address, Dwarf_Die* funct
 // False when no function's ranges hold the address.
 bool crash_dwarf_place(Dwfl_Module* module, uintptr_t address, uintptr_t symbol_start, crash_place* place) {
     Dwarf_Addr bias = 0;
-    Dwarf_Die* unit = dwfl_module_addrdie(module, address, &bias);
+    Dwarf_Die* unit = crash_unit(module, address, &bias);
     Dwarf_Die function;
     if (!unit || !crash_find_function(unit, address - bias, &function)) return false;
     if (!symbol_start || !crash_holds(&function, symbol_start - bias))

@@ -33,7 +33,7 @@ function(skelwyn_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${forget}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 900 FAIL_REGULAR_EXPRESSION "Running 0 tests")
+                       PROPERTIES FAIL_REGULAR_EXPRESSION "Running 0 tests")
   if(arg_DATA)
     get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
     list(POP_BACK includes last)

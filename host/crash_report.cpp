@@ -121,34 +121,57 @@ bool crash_find_function(Dwarf_Die* parent, Dwarf_Addr address, Dwarf_Die* funct
     return false;
 }
 
+// The compile unit whose ranges hold `address`. The address index
+// (.debug_aranges) is optional and clang emits none; this libdw finds units
+// through it alone, so every unit's own ranges are searched when it fails.
+Dwarf_Die* crash_unit(Dwfl_Module* module, uintptr_t address, Dwarf_Addr* bias) {
+    if (Dwarf_Die* unit = dwfl_module_addrdie(module, address, bias)) return unit;
+    Dwarf_Die* unit = nullptr;
+    while ((unit = dwfl_module_nextcu(module, unit, bias)))
+        if (crash_holds(unit, address - *bias)) return unit;
+    return nullptr;
+}
+
+// The line of `address` in the unit's line table.
+bool crash_line_place(Dwarf_Die* unit, Dwarf_Addr address, crash_place* place) {
+    Dwarf_Line* source = dwarf_getsrc_die(unit, address);
+    if (!source) return false;
+    place->file = dwarf_linesrc(source, nullptr, nullptr);
+    if (dwarf_lineno(source, &place->line) != 0) place->line = 0;
+    return place->file && place->line > 0;
+}
+
 // The place of an address from the debugging information, in the function
 // that holds it (the out-of-line one): the line of the address, or, when the
 // address lies in code inlined into that function, the line of the outermost
-// inlined call, so that function and place belong together. The symbol that
-// starts at `symbol_start` (0: none) names the frame when it starts inside
-// that function; otherwise its name comes from the debugging information too.
-// False when no function's ranges hold the address.
-bool crash_dwarf_place(Dwfl_Module* module, uintptr_t address, uintptr_t symbol_start, crash_place* place) {
+// inlined call, so that function and place belong together. The symbol
+// [symbol_start, symbol_end) names the frame when it starts inside that
+// function; otherwise its name comes from the debugging information too.
+// Minimal debugging information (clang's -g1) describes only the functions
+// that hold inlined code: in any other, the address's line is the place, and
+// only inside the symbol that names the frame. False when nothing places it.
+bool crash_dwarf_place(Dwfl_Module* module, uintptr_t address, uintptr_t symbol_start, uintptr_t symbol_end,
+                       crash_place* place) {
     Dwarf_Addr bias = 0;
-    Dwarf_Die* unit = dwfl_module_addrdie(module, address, &bias);
+    Dwarf_Die* unit = crash_unit(module, address, &bias);
+    if (!unit) return false;
     Dwarf_Die function;
-    if (!unit || !crash_find_function(unit, address - bias, &function)) return false;
+    if (!crash_find_function(unit, address - bias, &function))
+        return address >= symbol_start && address < symbol_end &&
+               crash_line_place(unit, address - bias, place);
     if (!symbol_start || !crash_holds(&function, symbol_start - bias))
         place->name = crash_function_name(&function);
     Dwarf_Die call;
-    if (crash_find_call(&function, address - bias, &call)) {
-        Dwarf_Attribute attribute;
-        Dwarf_Word file = 0;
-        Dwarf_Word line = 0;
-        if (dwarf_formudata(dwarf_attr(&call, DW_AT_call_file, &attribute), &file) == 0 &&
-            dwarf_formudata(dwarf_attr(&call, DW_AT_call_line, &attribute), &line) == 0) {
-            place->file = crash_unit_file(unit, file);
-            place->line = static_cast<int>(line);
-        }
-    } else if (Dwarf_Line* source = dwarf_getsrc_die(unit, address - bias)) {
-        place->file = dwarf_linesrc(source, nullptr, nullptr);
-        if (dwarf_lineno(source, &place->line) != 0) place->line = 0;
-    }
+    if (!crash_find_call(&function, address - bias, &call))
+        return crash_line_place(unit, address - bias, place);
+    Dwarf_Attribute attribute;
+    Dwarf_Word file = 0;
+    Dwarf_Word line = 0;
+    if (dwarf_formudata(dwarf_attr(&call, DW_AT_call_file, &attribute), &file) != 0 ||
+        dwarf_formudata(dwarf_attr(&call, DW_AT_call_line, &attribute), &line) != 0)
+        return false;
+    place->file = crash_unit_file(unit, file);
+    place->line = static_cast<int>(line);
     return place->file && place->line > 0;
 }
 
@@ -159,14 +182,18 @@ void crash_print_frame(Dwfl* dwfl, uintptr_t pc, bool exact) {
     Dwfl_Module* module = dwfl ? dwfl_addrmodule(dwfl, lookup) : nullptr;
     const char* name = nullptr;
     uintptr_t symbol_start = 0;
+    uintptr_t symbol_end = 0;
     if (module) {
         GElf_Off offset = 0;
         GElf_Sym symbol;
         name = dwfl_module_addrinfo(module, lookup, &offset, &symbol, nullptr, nullptr, nullptr);
-        if (name) symbol_start = lookup - offset;
+        if (name) {
+            symbol_start = lookup - offset;
+            symbol_end = symbol_start + symbol.st_size;
+        }
     }
     crash_place place;
-    const bool placed = module && crash_dwarf_place(module, lookup, symbol_start, &place);
+    const bool placed = module && crash_dwarf_place(module, lookup, symbol_start, symbol_end, &place);
     if (placed && place.name) name = place.name;
     int status = -1;
     char* demangled = name ? abi::__cxa_demangle(name, nullptr, nullptr, &status) : nullptr;

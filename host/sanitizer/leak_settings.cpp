@@ -2,7 +2,9 @@
 // into the programs that open its window. The leak check still fails a run on
 // a leak of ours; what it must not report is memory that the client libraries
 // under SDL keep until the process ends.
-#ifdef __SANITIZE_ADDRESS__
+#include "host/sanitizer/address_sanitizer.h"
+
+#ifdef SKELWYN_ADDRESS_SANITIZER
 
 // The D-Bus client library keeps its connection buffers to the end.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

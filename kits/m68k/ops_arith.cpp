@@ -148,7 +148,7 @@ void register_add_family(const char* to_reg, const char* to_ea, const char* adda
         install(op, h, cycles, name, dasm_form::ea_dn, size);
     });
     for (auto [pattern, size] : {std::pair{adda_w, 2}, std::pair{adda_l, 4}}) {
-        each_opcode(pattern, [name_a, size](uint32_t op) {
+        each_opcode(pattern, [name_a, size = size](uint32_t op) {
             int mode = ea_mode_of(op & 0x3F);
             if (mode < 0) return;
             handler h = pick_size_mode(size, mode, []<int S, int E>() { return &op_adda<K, S, E>; });

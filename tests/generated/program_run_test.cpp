@@ -110,16 +110,17 @@ TEST_F(program_run, verify_reports_a_routine_wrong_in_x_alone_and_one_wrong_in_c
     const program_result r = run(SKELWYN_WRONG_ROUTINE, {"--frames", "1", "--verify"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.rfind("[skelwyn] tarrow: 2 recompiled entry points\n", 0), 0u) << r.err;
+    // Parenthesised: each part is several lines joined on purpose.
     const char* const report_parts[] = {
-        "[verify] MISMATCH in block entered at $000400 (29 instructions)\n"
-        "  SR native 2710 interp 2700 (XNZVC)\n"
-        "    000400  lea     $100000.l, A0\n",
-        "    000418  jsr     $500(PC)\n"
-        "[verify] MISMATCH in block entered at $000500 (26 instructions)\n"
-        "  SR native 2705 interp 2704 (XNZVC)\n"
-        "    000500  move.w  #$1234, D3\n",
-        "    00053A  rts\n"
-        "[verify] 2 blocks checked, 2 mismatches\n",
+        ("[verify] MISMATCH in block entered at $000400 (29 instructions)\n"
+         "  SR native 2710 interp 2700 (XNZVC)\n"
+         "    000400  lea     $100000.l, A0\n"),
+        ("    000418  jsr     $500(PC)\n"
+         "[verify] MISMATCH in block entered at $000500 (26 instructions)\n"
+         "  SR native 2705 interp 2704 (XNZVC)\n"
+         "    000500  move.w  #$1234, D3\n"),
+        ("    00053A  rts\n"
+         "[verify] 2 blocks checked, 2 mismatches\n"),
     };
     for (const char* part : report_parts) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
 }

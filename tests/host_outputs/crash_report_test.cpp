@@ -10,8 +10,8 @@ namespace {
 constexpr uint64_t fixture_stack_bytes = 1 << 20;
 
 // The fixture faulting in the way `mode` names, on a small stack.
-program_result run_fixture(const std::string& mode) {
-    return run_program(CRASH_FIXTURE_PATH, {mode}, {}, {.stack = fixture_stack_bytes});
+program_result run_fixture(const std::string& mode, const char* fixture = CRASH_FIXTURE_PATH) {
+    return run_program(fixture, {mode}, {}, {.stack = fixture_stack_bytes});
 }
 
 struct frame_line {
@@ -260,6 +260,37 @@ TEST(crash_report, stack_overflow_is_reported) {
     ASSERT_EQ(32u, report.frames.size()) << run.err;
     for (size_t i = 0; i < 32; i++)
         EXPECT_TRUE(names(report.frames[i], "fixture_overflow")) << "frame " << i << "\n" << run.err;
+}
+
+// Units are found by their own ranges where the file has no address index:
+// the copy without one gives the fixture's report, frame for frame.
+TEST(crash_report, places_frames_without_an_address_index) {
+    const struct {
+        const char* mode;
+        size_t placed; // frames in the fixture's own sources, each with a line
+    } cases[] = {{"inlined_call", 3}, {"bad_entry", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        program_result indexed = run_fixture(c.mode);
+        program_result unindexed = run_fixture(c.mode, CRASH_FIXTURE_UNINDEXED_PATH);
+        EXPECT_EQ(indexed.signal, unindexed.signal);
+        crash_report expected = parse_report(indexed.err);
+        crash_report report = parse_report(unindexed.err);
+        ASSERT_EQ(expected.frames.size(), report.frames.size()) << indexed.err << unindexed.err;
+        size_t placed = 0;
+        for (size_t i = 0; i < report.frames.size(); i++) {
+            const frame_line& want = expected.frames[i];
+            const frame_line& got = report.frames[i];
+            EXPECT_EQ(want.function, got.function) << "frame " << i << "\n" << unindexed.err;
+            EXPECT_EQ(want.file, got.file) << "frame " << i << "\n" << unindexed.err;
+            EXPECT_EQ(want.line, got.line) << "frame " << i << "\n" << unindexed.err;
+            EXPECT_EQ(want.displacement, got.displacement) << "frame " << i << "\n" << unindexed.err;
+            if (got.line > 0 &&
+                (ends_with(got.file, "crash_fixture.cpp") || ends_with(got.file, "exec/cpu_state.cpp")))
+                placed++;
+        }
+        EXPECT_EQ(c.placed, placed) << unindexed.err;
+    }
 }
 
 TEST(crash_report, code_outside_any_module_prints_a_question_mark) {

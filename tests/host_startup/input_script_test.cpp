@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sanitizer/address_sanitizer.h"
 #include "tests/common/address_space_limit.h"
 #include "tests/host_startup/scratch_dir.h"
 
@@ -392,7 +393,7 @@ TEST_F(input_script, more_than_256_mb_is_too_large) {
 // Items that do not fit in memory end the load with an "error: " line, in a
 // child whose address space may grow by only 4 MB: a million items take 12 MB.
 TEST_F(input_script, items_that_do_not_fit_in_memory) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SKELWYN_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
 #endif
     std::string text;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sanitizer/address_sanitizer.h"
 #include "tests/common/address_space_limit.h"
 #include "tests/host_startup/scratch_dir.h"
 
@@ -333,7 +334,7 @@ TEST(load_sprite_roms, failures) {
 // A file or an image that does not fit in memory: an "error: " line and null,
 // in a child whose address space may grow by only 4 MB.
 TEST(rom_memory, files_and_images_that_do_not_fit_fail) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SKELWYN_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
 #endif
     constexpr uint32_t mib = 1 << 20;

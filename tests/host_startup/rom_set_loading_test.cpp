@@ -11,6 +11,7 @@
 #include "generated/game_data.h"
 #include "host/options.h"
 #include "host/rom_loading.h"
+#include "host/sanitizer/address_sanitizer.h"
 #include "tests/common/address_space_limit.h"
 #include "tests/host_startup/scratch_dir.h"
 
@@ -229,7 +230,7 @@ TEST(load_rom_set, refusals_and_their_messages) {
 // Memory that runs out is told by its own line, not as missing files: in a
 // child whose address space may grow by only 4 MB, a 16 MB image fails.
 TEST(load_rom_set, out_of_memory_is_not_missing_files) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SKELWYN_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
 #endif
     constexpr uint32_t mib = 1 << 20;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/sanitizer/address_sanitizer.h"
 #include "tests/runtime/minimal_rom_set.h"
 #include "tests/runtime/program_process.h"
 #include "tests/runtime/rom_dir_fixture.h"
@@ -37,7 +38,7 @@ program_result run_with_memory_limit(uint64_t kib, const std::vector<std::string
 }
 
 TEST_F(OddInputs, OutOfMemoryIsAnErrorNotACrash) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SKELWYN_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer reserves more address space than any limit here allows";
 #endif
     // The set again with a sparse fix ROM of 128 MB, whose tiles take 256 MB more.

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "host/sanitizer/address_sanitizer.h"
 #include "tests/runtime/program_process.h"
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SKELWYN_ADDRESS_SANITIZER
 constexpr bool leak_checked = true;
 #else
 constexpr bool leak_checked = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sanitizer/address_sanitizer.h"
 #include "machine/video/palette.h"
 #include "machine/video/tiles.h"
 #include "tests/common/address_space_limit.h"
@@ -206,7 +207,7 @@ void use_up_free_memory() {
 }
 
 TEST(TileMemory, ConversionsThatDoNotFitFail) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SKELWYN_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator stops the process on a failed allocation";
 #endif
     constexpr uint64_t mib = uint64_t{1} << 20;

@@ -31,6 +31,9 @@ bool wav_created;          // the run made the file: a failed start-up may remov
 constexpr uint32_t wav_sample_rate = 55555;
 constexpr uint64_t wav_chunk_frames = 4096;
 constexpr int wav_header_size = 44;
+// A frame's sound (at most one chunk) past a rewrite still leaves the header
+// less than a second behind.
+static_assert(wav_header_interval_bytes + wav_chunk_frames * 4 < wav_sample_rate * 4);
 
 void put_le16(uint8_t* out, uint16_t value) {
     out[0] = static_cast<uint8_t>(value);

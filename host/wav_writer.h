@@ -10,10 +10,11 @@
 constexpr uint32_t wav_data_max = (0xFFFFFFFFu - 36) & ~3u;
 extern uint32_t wav_data_limit;
 
-// The header's sizes are rewritten whenever this much sound (one second) has
-// been written since they last were, so that a process that ends abruptly
-// leaves a valid file that lacks at most the last second.
-constexpr uint32_t wav_header_interval_bytes = 55555 * 4;
+// The header's sizes are rewritten whenever this much sound (half a second)
+// has been written since they last were. A process that ends abruptly, even
+// between a write and the rewrite that follows it (one video frame's sound
+// later), leaves a valid file whose header lags its sound by less than a second.
+constexpr uint32_t wav_header_interval_bytes = 55555 / 2 * 4;
 
 void wav_append(const stereo_frame* samples, uint64_t count);
 // Writes the sizes of the sound that reached the file into the header, with

@@ -84,23 +84,23 @@ TEST(wav_writer, sizes_and_samples_after_close) {
 }
 
 // While the file is open its header states the sound written up to the last
-// full second, and all of it once asked for by a process that ends at once.
-TEST(wav_writer, header_states_the_sound_of_each_second_while_the_file_is_open) {
+// full half second, and all of it once asked for by a process that ends at once.
+TEST(wav_writer, header_states_the_sound_of_each_half_second_while_the_file_is_open) {
     temp_dir dir;
     const std::string path = dir.file("sound.wav");
-    const size_t second = 55555;
-    std::vector<stereo_frame> sound = test_sound(2 * second + 10);
+    const size_t half = wav_header_interval_bytes / 4;
+    std::vector<stereo_frame> sound = test_sound(2 * half + 10);
     ASSERT_EQ(0, host_open("test", 1, 0, 1, nullptr));
     ASSERT_EQ(0, wav_open(path.c_str()));
     struct step {
         size_t frames;        // handed over
         uint32_t data_stated; // in the header afterwards
     };
-    const step steps[] = {{second - 1, 0},
-                          {1, 4 * second},
-                          {second - 1, 4 * second},
-                          {10, 4 * (2 * second + 9)},
-                          {1, 4 * (2 * second + 9)}};
+    const step steps[] = {{half - 1, 0},
+                          {1, 4 * half},
+                          {half - 1, 4 * half},
+                          {10, 4 * (2 * half + 9)},
+                          {1, 4 * (2 * half + 9)}};
     size_t at = 0;
     for (const step& s : steps) {
         audio_output(sound.data() + at, s.frames);

@@ -35,7 +35,7 @@ struct ending_case {
     // "timeout 2": GNU timeout signals the program, then its process group;
     // with --preserve-status its exit status is the program's.
     bool under_timeout;
-    int first_signal;    // sent once a second and a half of sound is written; 0: none
+    int first_signal;    // sent once a second and a quarter of sound is written; 0: none
     int second_after_ms; // a second SIGTERM this long after the first; -1: none
     // The encoder takes 3 s to exit after it finished the file, so that the
     // run is still finishing when the second request comes.
@@ -71,9 +71,9 @@ TEST_P(ending, leaves_a_wav_header_that_agrees_and_a_video_that_decodes) {
     running_program running = start_program(program, args);
     ASSERT_GT(running.pid, 0);
     if (c.first_signal) {
-        // Part-way through a second, where the header's once-a-second sizes
-        // lag the sound: only an end that writes them states it all.
-        ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes * 3 / 2));
+        // Part-way between two of the header's half-second rewrites, where
+        // its sizes lag the sound: only an end that writes them states it all.
+        ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes * 5 / 4));
         kill(running.pid, c.first_signal);
         if (c.second_after_ms >= 0) {
             usleep(static_cast<useconds_t>(c.second_after_ms) * 1000);

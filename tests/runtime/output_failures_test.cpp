@@ -217,7 +217,7 @@ TEST_F(output_failures, file_size_limit_fails_writes_and_the_run_goes_on) {
 }
 
 // After a failed write the header states every whole stereo frame in the
-// file: before the first once-a-second rewrite of its sizes, and after one
+// file: before the first half-second rewrite of its sizes, and after some
 // with a frame cut short at the limit.
 TEST_F(output_failures, wav_header_after_a_failed_write_states_the_whole_file) {
     const std::string wav = dir.file("run.wav");

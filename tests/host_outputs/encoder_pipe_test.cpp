@@ -124,37 +124,15 @@ TEST(encoder_pipe, passes_the_exact_argument_list_and_survives_an_ended_encoder)
     }
     // Behind "file:" the path can only be a file name to the encoder.
     const std::string target = "file:" + output;
-    std::vector<std::string> expected = {"-loglevel",
-                                         "error",
-                                         "-xerror",
-                                         "-y",
-                                         "-fflags",
-                                         "+discardcorrupt",
-                                         "-f",
-                                         "rawvideo",
-                                         "-pix_fmt",
-                                         "bgra",
-                                         "-s",
-                                         "320x224",
-                                         "-r",
-                                         "59.185606",
-                                         "-i",
-                                         "-",
-                                         "-vf",
-                                         "scale=640:448:flags=neighbor",
-                                         "-c:v",
-                                         "libx264",
-                                         "-pix_fmt",
-                                         "yuv420p",
-                                         "-crf",
-                                         "18",
-                                         "-movflags",
-                                         "+empty_moov",
-                                         "-frag_duration",
-                                         "1000000",
-                                         "-flush_packets",
-                                         "1",
-                                         target};
+    // clang-format off
+    std::vector<std::string> expected = {
+        "-loglevel", "error", "-xerror", "-y",
+        "-fflags", "+discardcorrupt", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", "320x224", "-r", "59.185606",
+        "-i", "-",
+        "-vf", "scale=640:448:flags=neighbor", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18",
+        "-movflags", "+empty_moov", "-frag_duration", "1000000", "-flush_packets", "1",
+        target};
+    // clang-format on
     EXPECT_EQ(expected, arguments);
     EXPECT_FALSE(file_exists(dir.file("pwned_semi")));
 

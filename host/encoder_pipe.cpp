@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "host/stop_request.h"
 #include "machine/video/line_renderer.h"
 
@@ -96,29 +94,6 @@ void encoder_forget_target() {
 }
 
 } // namespace
-
-int encoder_check_output(const char* output_path) {
-    int error = 0;
-    struct stat info;
-    if (stat(output_path, &info) == 0) {
-        if (S_ISDIR(info.st_mode))
-            error = EISDIR;
-        else if (faccessat(AT_FDCWD, output_path, W_OK, AT_EACCESS) != 0)
-            error = errno;
-    } else if (errno != ENOENT) {
-        error = errno;
-    } else {
-        // A new file: its folder must be there and take it.
-        const char* slash = std::strrchr(output_path, '/');
-        const std::string folder = !slash                 ? "."
-                                   : slash == output_path ? "/"
-                                                          : std::string(output_path, slash - output_path);
-        if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) error = errno;
-    }
-    if (error == 0) return 0;
-    std::fprintf(stderr, "error: cannot write %s: %s\n", output_path, std::strerror(error));
-    return -1;
-}
 
 int encoder_start(const char* output_path) {
     record_target = encoder_file_argument(output_path);

@@ -4,12 +4,6 @@
 
 #include <cstdint>
 
-// 0, or -1 after "error: cannot write PATH: REASON" when the file cannot be
-// written: a folder that is missing or not writable, a directory, a file that
-// may not be written. ffmpeg would tell only in its own output and the run
-// would go on to its end for nothing. What only ffmpeg can judge (the
-// container that a name asks for) is left to it.
-int encoder_check_output(const char* output_path);
 // 0, or -1 after printing why the encoder could not be started.
 int encoder_start(const char* output_path);
 // Writes one 320 x 224 frame; does nothing when no encoder runs. A failed

@@ -1,6 +1,7 @@
 #include "host/host_outputs.h"
 
 #include "host/encoder_pipe.h"
+#include "host/record_path.h"
 #include "host/sdl_front_end.h"
 #include "host/sdl_front_end_display_loss.h"
 #include "host/wav_writer.h"
@@ -16,7 +17,7 @@ int host_open(const char* title, int32_t scale, int32_t fullscreen, int32_t head
               const char* record_path) {
     headless = headless_run;
     // A video that cannot be written is refused before anything opens.
-    if (record_path && encoder_check_output(record_path) != 0) return -1;
+    if (record_path && check_record_path(record_path) != 0) return -1;
     // The encoder last: with "-y" it empties an existing file as it starts,
     // so nothing that can still fail comes after it.
     if (!headless && sdl_open(title, scale, fullscreen) != 0) return -1;

@@ -1,5 +1,6 @@
 #include "host/output_paths.h"
 
+#include "host/path_names.h"
 #include "host/rom_loading.h"
 
 #include <climits>
@@ -25,12 +26,6 @@ struct file_identity {
     ino_t inode;
     std::string name; // of a file not yet there: absolute, through the directories' links
 };
-
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string resolved(const std::string& path) {
     char* real = realpath(path.c_str(), nullptr);

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,14 +14,16 @@
 class rom_dir_fixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("skelwyn-runtime-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        // Unique and one level deep: a parameterised test's name holds a "/".
+        std::string pattern = std::filesystem::temp_directory_path() / "skelwyn-runtime-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
         write_minimal_rom_set(dir.string(), idle_system_program());
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
     // The ROM directory and --headless, then `extra`.
     std::vector<std::string> base(std::vector<std::string> extra) const {
         std::vector<std::string> args = {"--rom-path", dir.string(), "--headless"};

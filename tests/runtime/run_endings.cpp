@@ -1,11 +1,11 @@
 #include "tests/runtime/run_endings.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "tests/runtime/program_process.h"
 
@@ -23,6 +23,19 @@ uint32_t le32(const unsigned char* bytes) {
         return ::testing::AssertionFailure()
                << "data size " << sizes.data_stated << " is no whole stereo frames";
     return ::testing::AssertionSuccess();
+}
+
+// A file of /proc, read as far as it can be: "" for a process that has gone
+// (it may end between the open and the read).
+std::string proc_file(const std::string& path) {
+    std::string content;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return content;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return content;
 }
 
 } // namespace
@@ -105,11 +118,9 @@ std::string real_ffmpeg() {
 }
 
 pid_t encoder_child(pid_t program) {
-    std::ifstream children("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
-                           "/children");
-    pid_t child = 0;
-    children >> child;
-    return child;
+    const std::string children =
+        proc_file("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/children");
+    return static_cast<pid_t>(std::atol(children.c_str()));
 }
 
 std::vector<pid_t> live_processes_naming(const std::string& text) {
@@ -118,16 +129,12 @@ std::vector<pid_t> live_processes_naming(const std::string& text) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        const std::string command((std::istreambuf_iterator<char>(cmdline)),
-                                  std::istreambuf_iterator<char>());
-        if (command.find(text) == std::string::npos) continue;
+        // One that has ended since the listing was not left behind.
+        if (proc_file(entry.path() / "cmdline").find(text) == std::string::npos) continue;
         // A zombie has no command line left; the state is checked all the same.
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t state = line.rfind(") ");
-        if (state != std::string::npos && line[state + 2] == 'Z') continue;
+        const std::string stat = proc_file(entry.path() / "stat");
+        const size_t state = stat.rfind(") ");
+        if (state == std::string::npos || stat[state + 2] == 'Z') continue;
         found.push_back(static_cast<pid_t>(std::stol(name)));
     }
     return found;

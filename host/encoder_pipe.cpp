@@ -1,5 +1,6 @@
 #include "host/encoder_pipe.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/encoder_watch.h"
 #include "host/stop_request.h"
 #include "machine/video/line_renderer.h"
 
@@ -20,15 +22,19 @@ extern char** environ;
 
 namespace {
 
-int record_pipe = -1;
-pid_t record_child = -1;
+// Read by encoder_abandon from signal handlers: lock-free atomics.
+std::atomic<int> record_pipe{-1};
+std::atomic<pid_t> record_child{-1};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 // The encoder's output argument, "file:" and the path; the path is what the
 // messages name.
 char* record_target;
 bool record_write_failed;
-// The encoder took nothing for `record_stall_ms` after a stop request and was
-// stopped: it would have held the run (a FIFO without a reader) and outlived it.
+// After a stop request the encoder made no progress for `encoder_stall_ms` and
+// was stopped: it would have held the run (a FIFO without a reader, an encoder
+// that hangs) and outlived it.
 bool record_stalled;
+encoder_watch record_watch;
 uint64_t record_frames; // frames handed to the encoder
 // The output file before the encoder started: a failed start-up removes only
 // a file that the encoder made or changed.
@@ -36,14 +42,22 @@ bool record_target_existed;
 timespec record_target_changed;
 
 constexpr int record_scale = 2;
-constexpr int record_stall_ms = 500;
 
 constexpr char file_protocol[] = "file:";
 constexpr size_t file_protocol_length = sizeof file_protocol - 1;
 
+// Once a stop has been requested: true when the encoder has made no progress
+// for `encoder_stall_ms`. It is then stopped, with everything it started.
+bool encoder_given_up() {
+    if (!stop_requested() || !encoder_watch_stalled(&record_watch, record_child, 0)) return false;
+    record_stalled = true;
+    kill(-record_child, SIGKILL);
+    return true;
+}
+
 // Writes everything, going on after interruptions; false at the first error.
-// Once a stop has been requested the pipe no longer blocks: an encoder that
-// takes no byte for `record_stall_ms` is given up (`record_stalled`).
+// Once a stop has been requested the pipe no longer blocks, and an encoder
+// that stops making progress is given up.
 bool write_all(int fd, const uint8_t* bytes, uint64_t length) {
     bool nonblocking = false;
     while (length > 0) {
@@ -56,12 +70,10 @@ bool write_all(int fd, const uint8_t* bytes, uint64_t length) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN) return false;
             pollfd writable{fd, POLLOUT, 0};
-            if (poll(&writable, 1, record_stall_ms) == 0) {
-                record_stalled = true;
-                return false;
-            }
+            if (poll(&writable, 1, encoder_watch_interval_ms) == 0 && encoder_given_up()) return false;
             continue;
         }
+        encoder_watch_progress(&record_watch);
         bytes += done;
         length -= static_cast<uint64_t>(done);
     }
@@ -82,10 +94,26 @@ char* encoder_file_argument(const char* path) {
 
 const char* encoder_output_path() { return record_target + file_protocol_length; }
 
-void encoder_wait(int* status, pid_t* waited) {
+// Collects the encoder once it has ended.
+void encoder_reap(int* status, pid_t* waited) {
     while ((*waited = waitpid(record_child, status, 0)) < 0 && errno == EINTR) {
     }
     record_child = -1;
+}
+
+// Waits for the encoder to end, for as long as it takes; once a stop has been
+// requested (before the wait or during it), for as long as it makes progress.
+void encoder_wait(int* status, pid_t* waited) {
+    for (;;) {
+        *waited = waitpid(record_child, status, WNOHANG);
+        if (*waited < 0 && errno == EINTR) continue;
+        if (*waited != 0 || encoder_given_up()) break;
+        encoder_watch_sleep(encoder_watch_interval_ms);
+    }
+    if (*waited == 0)
+        encoder_reap(status, waited);
+    else
+        record_child = -1;
 }
 
 void encoder_forget_target() {
@@ -103,6 +131,7 @@ int encoder_start(const char* output_path) {
     }
     record_write_failed = false;
     record_stalled = false;
+    record_watch = {};
     record_frames = 0;
     struct stat before;
     record_target_existed = stat(output_path, &before) == 0;
@@ -180,8 +209,6 @@ void encoder_write_frame(const uint32_t* pixels) {
     if (!write_all(record_pipe, reinterpret_cast<const uint8_t*>(pixels),
                    static_cast<uint64_t>(screen_width) * screen_height * 4))
         record_write_failed = true;
-    // Stopped now, with all it started: the run may yet end abruptly.
-    if (record_stalled && record_child > 0) kill(-record_child, SIGKILL);
     sigset_t pending;
     sigpending(&pending);
     if (sigismember(&pending, SIGPIPE) && !sigismember(&previous, SIGPIPE)) {
@@ -200,8 +227,7 @@ int encoder_finish() {
         encoder_discard();
         return 0;
     }
-    close(record_pipe);
-    record_pipe = -1;
+    close(record_pipe.exchange(-1));
     int status = 0;
     pid_t waited;
     encoder_wait(&status, &waited);
@@ -233,11 +259,10 @@ void encoder_discard() {
     // Stopped, not waited for: with nothing to keep, an encoder that waits for
     // a reader of its FIFO must not hold the run.
     if (record_child > 0) kill(-record_child, SIGKILL);
-    close(record_pipe);
-    record_pipe = -1;
+    close(record_pipe.exchange(-1));
     int status = 0;
     pid_t waited;
-    encoder_wait(&status, &waited);
+    encoder_reap(&status, &waited);
     char* file = realpath(encoder_output_path(), nullptr);
     struct stat after;
     if (file && stat(file, &after) == 0 && S_ISREG(after.st_mode) &&
@@ -246,4 +271,34 @@ void encoder_discard() {
         unlink(file);
     std::free(file);
     encoder_forget_target();
+}
+
+void encoder_abandon() {
+    const pid_t group = record_child;
+    if (group <= 0) return;
+    const int input = record_pipe.exchange(-1);
+    if (input >= 0) close(input);
+    if (_Fork() != 0) return;
+    // The watcher: none of the program's handlers, blocked signals or files
+    // (the encoder's input among them). In the encoder's group, it is out of
+    // reach of the terminal's signals and ends with the group it stops.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        sigaction(signal_number, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    close_range(0, ~0u, 0);
+    if (setpgid(0, group) != 0) _exit(0);
+    const pid_t self = getpid();
+    encoder_watch watch{};
+    for (;;) {
+        const bool stalled = encoder_watch_stalled(&watch, group, self);
+        if (!watch.alive) break;
+        if (stalled) kill(-group, SIGKILL);
+        encoder_watch_sleep(encoder_watch_interval_ms);
+    }
+    _exit(0);
 }

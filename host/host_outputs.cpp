@@ -41,6 +41,11 @@ void set_muted() { muted = 1; }
 
 void host_on_display_lost(void (*finish)()) { sdl_set_display_loss_action(finish); }
 
+void host_end_abruptly() {
+    wav_write_sizes_now();
+    encoder_abandon();
+}
+
 int host_close() {
     // Both are finished whatever the other did; each tells its own failure.
     const int video = encoder_finish();

@@ -27,6 +27,10 @@ int wav_open(const char* path);
 void wav_begin();
 // The 44-byte header at the file's current position; false when the write failed.
 bool wav_write_header(int fd, uint32_t data_bytes);
+// For a process that ends at once, from a signal handler: the WAV header
+// states the sound written, and ffmpeg is left to finish the video, watched
+// so that one that cannot is stopped. Async-signal-safe.
+void host_end_abruptly();
 // Finishes the video, the WAV file and the window; -1 when the video or the
 // WAV file is missing or incomplete (each has printed its "error: " line).
 int host_close();

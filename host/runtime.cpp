@@ -121,8 +121,6 @@ void warn_unreached_screenshots(const options& opts, int64_t frames_run) {
 // the outputs are finished as at the end of a run. Returns the exit code.
 int finish_run(bool display_lost) {
     finishing = true;
-    // The shutdown is the answer to a stop request; another one ends the process.
-    set_stop_requests_deferred(false);
     if (!display_lost) {
         // Each frame that ran reaches the encoder once; with none, nothing does.
         input_state last_input{};
@@ -134,6 +132,8 @@ int finish_run(bool display_lost) {
     // A video or WAV file that was not written completely is told at the end;
     // the run itself has gone on to its last frame.
     const int outputs = host_close();
+    // Nothing is left to finish: a stop request ends the process at once.
+    set_stop_requests_deferred(false);
     video_free();
     return outputs == 0 ? 0 : 1;
 }
@@ -154,8 +154,9 @@ int runtime_main(int argc, char** argv, const game_descriptor* descriptor, const
     install_crash_handler();
     install_stop_request_handler();
     ignore_write_signals();
-    // A process that ends at once still leaves a WAV header that states its sound.
-    set_abrupt_end_step(wav_write_sizes_now);
+    // A process that ends at once still leaves a WAV header that states its
+    // sound, and no encoder that cannot finish.
+    set_abrupt_end_step(host_end_abruptly);
 
     options opts;
     if (parse_options(argc, argv, &opts) != 0) return 2;

@@ -37,8 +37,8 @@ struct ending_case {
     bool under_timeout;
     int first_signal;    // sent once a second and a quarter of sound is written; 0: none
     int second_after_ms; // a second SIGTERM this long after the first; -1: none
-    // The encoder takes 3 s to exit after it finished the file, so that the
-    // run is still finishing when the second request comes.
+    // The encoder works 3 s more after it finished the file, so that the run
+    // is still finishing when the second request comes.
     bool slow_encoder_exit;
     int exit_code; // -1: ended by `signal`
     int signal;
@@ -57,8 +57,10 @@ TEST_P(ending, leaves_a_wav_header_that_agrees_and_a_video_that_decodes) {
     temp_dir encoder_dir;
     std::unique_ptr<search_path> slow;
     if (c.slow_encoder_exit) {
-        write_script(encoder_dir, "ffmpeg",
-                     "'" + real_ffmpeg() + "' \"$@\"\nstatus=$?\nsleep 3\nexit $status\n");
+        write_script(
+            encoder_dir, "ffmpeg",
+            "'" + real_ffmpeg() +
+                "' \"$@\"\nstatus=$?\ntimeout --foreground 3 sh -c 'while :; do :; done'\nexit $status\n");
         slow = std::make_unique<search_path>(path_with_first(encoder_dir.path));
     }
     std::vector<std::string> args = base({"--wav", wav, "--record", video});

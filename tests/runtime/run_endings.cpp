@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,19 +124,51 @@ pid_t encoder_child(pid_t program) {
     return static_cast<pid_t>(std::atol(children.c_str()));
 }
 
-std::vector<pid_t> live_processes_naming(const std::string& text) {
+namespace {
+
+// Every process, zombies aside, whose command line and "PID (COMMAND) STATE
+// PPID PGRP ..." line pass `keep`. One that has ended since the listing was
+// not left behind.
+template <typename Keep> std::vector<pid_t> live_processes(Keep keep) {
     std::vector<pid_t> found;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        // One that has ended since the listing was not left behind.
-        if (proc_file(entry.path() / "cmdline").find(text) == std::string::npos) continue;
-        // A zombie has no command line left; the state is checked all the same.
         const std::string stat = proc_file(entry.path() / "stat");
         const size_t state = stat.rfind(") ");
         if (state == std::string::npos || stat[state + 2] == 'Z') continue;
+        if (!keep(proc_file(entry.path() / "cmdline"), stat.substr(state + 2))) continue;
         found.push_back(static_cast<pid_t>(std::stol(name)));
     }
     return found;
+}
+
+} // namespace
+
+std::vector<pid_t> live_processes_naming(const std::string& text) {
+    return live_processes([&](const std::string& command, const std::string&) {
+        return command.find(text) != std::string::npos;
+    });
+}
+
+std::vector<pid_t> live_processes_in_group(pid_t group) {
+    return live_processes([&](const std::string&, const std::string& fields) {
+        char state;
+        long parent, process_group;
+        return std::sscanf(fields.c_str(), "%c %ld %ld", &state, &parent, &process_group) == 3 &&
+               process_group == group;
+    });
+}
+
+std::vector<pid_t> encoder_processes_left(const std::string& video, pid_t group, int milliseconds) {
+    for (int waited = 0;; waited += 10) {
+        std::vector<pid_t> left = live_processes_naming(video);
+        if (group > 0) {
+            const std::vector<pid_t> members = live_processes_in_group(group);
+            left.insert(left.end(), members.begin(), members.end());
+        }
+        if (left.empty() || waited >= milliseconds) return left;
+        usleep(10000);
+    }
 }

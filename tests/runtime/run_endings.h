@@ -45,3 +45,9 @@ pid_t encoder_child(pid_t program);
 // The processes, zombies aside, whose command line holds `text` (a video's
 // unique path): an encoder, or anything that it started, left behind.
 std::vector<pid_t> live_processes_naming(const std::string& text);
+// The processes, zombies aside, of a process group: an encoder started by the
+// program leads one, with everything it started.
+std::vector<pid_t> live_processes_in_group(pid_t group);
+// Both of the above, for a video and its encoder's group (0: none known),
+// once they are gone or `milliseconds` have passed.
+std::vector<pid_t> encoder_processes_left(const std::string& video, pid_t group, int milliseconds);

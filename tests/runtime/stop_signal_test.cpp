@@ -1,10 +1,11 @@
 // SIGINT, SIGTERM and SIGHUP end a headless run without a frame limit the
 // way its last frame would: exit code 0, the WAV header rewritten with the
-// sizes of the sound written, and every frame that ran in the video. A stop
-// signal that comes while the run is finishing its files, or during the
-// start-up, ends the process at once. An encoder that takes nothing (a FIFO
-// without a reader) gives way to the first stop request, or to the end of a
-// run of no frame, and is not left behind, nor is anything it started.
+// sizes of the sound written, and every frame that ran in the video. After
+// the first request, during the run or while it waits for its encoder, an
+// encoder that makes no progress (a FIFO without a reader, one that hangs) is
+// given up within a second; one at work is waited for. A second request, or
+// one during the start-up, ends the process at once. No encoder that cannot
+// finish is left behind, nor anything it started.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -76,28 +77,33 @@ TEST(stop_signal, ignored_at_start_stays_ignored) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
-// How long a process that should end at once may take; one that waits
-// for its encoder would take forever.
+// How long a process that should end at once, or within a second, may take
+// on a busy machine; one that waits for its encoder would take ten minutes.
 constexpr int prompt_end_ms = 10000;
+// What the user waited before looking for an encoder left behind.
+constexpr int encoder_gone_ms = 5000;
 
 bool wait_for_file(const std::string& path) {
     for (int i = 0; i < 2000 && !file_exists(path); ++i) usleep(10000);
     return file_exists(path);
 }
 
-// A stand-in encoder on PATH that never exits, ended by the test. Its
-// script runs in its directory, where it leaves marker files.
-class stuck_encoder {
+// A stand-in encoder on PATH, with its script run in its directory, where it
+// leaves marker files ("first", "second", "finished") for the test. Its
+// process group, which the program made for it, is ended with the test.
+class stand_in_encoder {
   public:
-    explicit stuck_encoder(const std::string& script) : path_(path_with_first(dir.path)) {
-        write_script(dir, "ffmpeg",
-                     "exec >/dev/null 2>&1\ncd '" + dir.path + "'\necho $$ > pid\n" + script +
-                         "exec sleep 600\n");
+    explicit stand_in_encoder(const std::string& script) : path_(path_with_first(dir.path)) {
+        write_script(dir, "ffmpeg", "exec >/dev/null 2>&1\ncd '" + dir.path + "'\necho $$ > pid\n" + script);
     }
-    ~stuck_encoder() {
+    ~stand_in_encoder() {
+        if (const pid_t group = pid(); group > 0) kill(-group, SIGKILL);
+    }
+    // The stand-in's process, which leads its group; 0 before it has started.
+    pid_t pid() const {
         std::ifstream in(dir.file("pid"));
         pid_t pid = 0;
-        if (in >> pid && pid > 0) kill(pid, SIGKILL);
+        return in >> pid ? pid : 0;
     }
     temp_dir dir;
 
@@ -109,125 +115,113 @@ class stuck_encoder {
 // that the frame loop is inside the write of the third, which fills the pipe.
 const std::string two_frames_and_a_byte =
     "head -c " + std::to_string(2 * 320 * 224 * 4 + 1) + " >/dev/null\n";
-
-struct stop_case {
-    const char* name;
-    const char* frames;  // "--frames" value; empty: no limit
-    std::string encoder; // run in the encoder's directory; "touch first" and "touch second" mark when
-                         // each signal is due
-    int first;
-    int second; // 0: one signal
-};
-
-void PrintTo(const stop_case& c, std::ostream* out) { *out << c.name; }
-
-class stop_while_finishing : public ::testing::TestWithParam<stop_case> {};
-
-TEST_P(stop_while_finishing, ends_the_process_at_once) {
-    const stop_case& c = GetParam();
-    scratch_dir roms;
-    write_minimal_rom_set(roms.path(), idle_system_program());
-    stuck_encoder encoder(c.encoder);
-    std::vector<std::string> args = {"--rom-path", roms.path(), "--headless", "--record",
-                                     encoder.dir.file("run.mp4")};
-    if (*c.frames) args.insert(args.end(), {"--frames", c.frames});
-    running_program running = start_program(SKELWYN_PROGRAM, args);
-    ASSERT_GT(running.pid, 0);
-
-    ASSERT_TRUE(wait_for_file(encoder.dir.file("first")));
-    kill(running.pid, c.first);
-    int last = c.first;
-    if (c.second) {
-        ASSERT_TRUE(wait_for_file(encoder.dir.file("second")));
-        // Past the half second in which another signal is a copy of the first.
-        EXPECT_FALSE(program_ended_within(running, 700)) << "the first signal is honoured, not fatal";
-        kill(running.pid, c.second);
-        last = c.second;
-    }
-    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still waiting after the last signal";
-    if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
-    const program_result r = finish_program(running);
-    EXPECT_EQ(r.signal, last) << r.err;
+// An encoder at work: the processor kept busy, within its process group.
+std::string works_for(const char* seconds) {
+    return std::string("timeout --foreground ") + seconds + " sh -c 'while :; do :; done'\n";
 }
+const std::string hangs = "sleep 600\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    runtime, stop_while_finishing,
-    ::testing::Values(
-        // The loop has ended and the shutdown waits for the encoder to exit.
-        stop_case{"second_signal_while_the_shutdown_waits_on_the_encoder", "",
-                  two_frames_and_a_byte + "touch first\ncat >/dev/null\ntouch second\n", SIGHUP, SIGTERM},
-        // The run reached its last frame; the shutdown waits for the encoder.
-        stop_case{"signal_during_the_final_writes", "3", "cat >/dev/null\ntouch first\n", SIGTERM, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Where the video goes: a file of a stand-in encoder's, or a FIFO for the real
+// ffmpeg that nobody reads, that is read, or that is opened by a reader that
+// never reads.
+enum class video_output { stand_in, fifo_unread, fifo_read, fifo_held };
+// When the stop request comes: during the run, or once the run has passed its
+// last frame and waits for the encoder (a stand-in touches "first" then).
+enum class stop_at { none, during_the_run, once_the_run_waits };
 
-struct stalled_case {
+struct encoder_case {
     const char* name;
-    bool fifo;            // "--record" names a FIFO, for the real encoder
-    bool reader;          // the test reads the FIFO
+    video_output output;
     bool through_wrapper; // the real encoder started by a script that waits for it
-    std::string script;   // a stand-in encoder's script, when not `fifo`
-    const char* frames;   // "--frames"; null: no limit, and the run is asked to stop
+    std::string script;   // the stand-in's
+    const char* frames;   // "--frames"; null: no limit
+    stop_at when;
+    int second_after_ms; // a second SIGTERM this long after the first; -1: none
     int exit_code;
     std::string told; // "VIDEO" stands for the video's path
 };
 
-void PrintTo(const stalled_case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const encoder_case& c, std::ostream* out) { *out << c.name; }
 
-class stop_while_the_encoder_waits : public ::testing::TestWithParam<stalled_case> {};
+class stop_and_the_encoder : public ::testing::TestWithParam<encoder_case> {};
 
-TEST_P(stop_while_the_encoder_waits, ends_the_run_within_a_second_and_leaves_no_encoder) {
-    const stalled_case& c = GetParam();
+// After a stop request, however late it comes, the run waits for its encoder
+// only while the encoder makes progress, and leaves nothing behind.
+TEST_P(stop_and_the_encoder, gives_up_only_an_encoder_that_makes_no_progress) {
+    const encoder_case& c = GetParam();
     scratch_dir dir;
     write_minimal_rom_set(dir.path(), idle_system_program());
-    std::unique_ptr<stuck_encoder> stand_in;
+    std::unique_ptr<stand_in_encoder> stand_in;
     temp_dir wrapper_dir;
     std::unique_ptr<search_path> wrapper;
     std::string video = dir.file("run.mp4");
-    if (c.fifo) {
-        ASSERT_EQ(mkfifo(video.c_str(), 0600), 0);
-    } else {
-        stand_in = std::make_unique<stuck_encoder>(c.script);
+    if (c.output == video_output::stand_in) {
+        stand_in = std::make_unique<stand_in_encoder>(c.script);
         video = stand_in->dir.file("run.mp4");
+    } else {
+        ASSERT_EQ(mkfifo(video.c_str(), 0600), 0);
     }
     if (c.through_wrapper) {
         write_script(wrapper_dir, "ffmpeg", "'" + real_ffmpeg() + "' \"$@\"\n");
         wrapper = std::make_unique<search_path>(path_with_first(wrapper_dir.path));
     }
     running_program reader;
-    if (c.reader) reader = start_program("cat", {video});
+    if (c.output == video_output::fifo_read) reader = start_program("cat", {video});
+    // Held open for reading, never read, and made small so that ffmpeg soon fills it.
+    const int held = c.output == video_output::fifo_held ? open(video.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (held >= 0) {
+        ASSERT_GT(fcntl(held, F_SETPIPE_SZ, 4096), 0);
+    }
     const std::string wav = dir.file("run.wav");
     std::vector<std::string> args = {"--rom-path", dir.path(), "--headless", "--wav", wav, "--record", video};
     if (c.frames) args.insert(args.end(), {"--frames", c.frames});
     running_program running = start_program(SKELWYN_PROGRAM, args);
     ASSERT_GT(running.pid, 0);
-    if (!c.frames) {
-        if (c.reader) {
-            ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes));
-        } else {
-            // The first frame's sound, then the loop waits in the write of its picture.
-            ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(1)));
-            usleep(300000);
-            ASSERT_FALSE(program_ended_within(running, 0));
-        }
-        ASSERT_GT(encoder_child(running.pid), 0);
+
+    if (c.when == stop_at::once_the_run_waits && stand_in) {
+        ASSERT_TRUE(wait_for_file(stand_in->dir.file("first")));
+    } else if (c.when == stop_at::once_the_run_waits) {
+        // The last frame's sound is out; then the run hands over its picture and waits.
+        ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(std::atoi(c.frames))));
+        usleep(500000);
+    } else if (c.when == stop_at::during_the_run && c.output == video_output::fifo_read) {
+        ASSERT_TRUE(wait_for_sound(wav, second_of_sound_bytes));
+    } else if (c.when == stop_at::during_the_run) {
+        // The first frame's sound, then the loop waits in the write of a
+        // picture; ffmpeg first fills a FIFO that is held but not read.
+        ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(1)));
+        usleep(c.output == video_output::fifo_held ? 2000000 : 300000);
+    }
+    if (c.when != stop_at::none) {
+        ASSERT_FALSE(program_ended_within(running, 0)) << "the request must find the run going";
+        kill(running.pid, SIGTERM);
+    }
+    if (c.second_after_ms >= 0) {
+        usleep(static_cast<useconds_t>(c.second_after_ms) * 1000);
         kill(running.pid, SIGTERM);
     }
     EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still waiting for the encoder";
     if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
     // The encoder, and whatever it started. One left behind holds the
     // program's standard error open: ended here, so that the reads below end.
-    std::vector<pid_t> left = live_processes_naming(video);
-    for (int i = 0; i < 200 && !left.empty(); ++i) {
-        usleep(10000);
-        left = live_processes_naming(video);
-    }
+    const std::vector<pid_t> left =
+        encoder_processes_left(video, stand_in ? stand_in->pid() : 0, encoder_gone_ms);
     EXPECT_TRUE(left.empty()) << left.size() << " encoder processes were left behind";
     for (const pid_t pid : left) kill(pid, SIGKILL);
+    if (held >= 0) close(held);
     const program_result r = finish_program(running);
+    // A second request that comes before the encoder is given up ends the process at once.
+    if (c.second_after_ms >= 0 && r.signal == SIGTERM) return;
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(replace_all(c.told, "VIDEO", video)), std::string::npos) << r.err;
+    if (c.exit_code == 0) {
+        EXPECT_EQ(r.err.find("error: "), std::string::npos) << r.err;
+    }
     EXPECT_TRUE(wav_states_all_its_sound(wav));
-    if (c.reader) {
+    if (stand_in && c.exit_code == 0) {
+        EXPECT_TRUE(file_exists(stand_in->dir.file("finished")));
+    }
+    if (c.output == video_output::fifo_read) {
         const program_result stream = finish_program(reader);
         const std::string streamed = dir.file("streamed.mp4");
         std::ofstream(streamed, std::ios::binary) << stream.out;
@@ -241,22 +235,136 @@ TEST_P(stop_while_the_encoder_waits, ends_the_run_within_a_second_and_leaves_no_
 
 const std::string stopped_taking =
     "error: the video VIDEO is missing or incomplete: ffmpeg stopped taking frames\n";
+const std::string shut_down = "[exec] native blocks";
+// Reads every frame, then tells the test that the run waits for it.
+const std::string takes_every_frame = "cat >/dev/null\ntouch first\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    runtime, stop_while_the_encoder_waits,
+    runtime, stop_and_the_encoder,
     ::testing::Values(
         // ffmpeg waits in the opening of its output, and the loop in the write of a frame.
-        stalled_case{"fifo_without_a_reader", true, false, false, "", nullptr, 1, stopped_taking},
+        encoder_case{"fifo_without_a_reader", video_output::fifo_unread, false, "", nullptr,
+                     stop_at::during_the_run, -1, 1, stopped_taking},
         // The script's shell waits for ffmpeg and would outlive the run without it.
-        stalled_case{"fifo_without_a_reader_through_a_wrapper", true, false, true, "", nullptr, 1,
-                     stopped_taking},
-        stalled_case{"fifo_with_a_reader", true, true, false, "", nullptr, 0, "[exec] native blocks"},
+        encoder_case{"fifo_without_a_reader_through_a_wrapper", video_output::fifo_unread, true, "", nullptr,
+                     stop_at::during_the_run, -1, 1, stopped_taking},
+        encoder_case{"fifo_with_a_reader", video_output::fifo_read, false, "", nullptr,
+                     stop_at::during_the_run, -1, 0, shut_down},
+        // ffmpeg waits in a write to its output, and the run in a write to ffmpeg or for its end.
+        encoder_case{"fifo_whose_reader_stopped_reading", video_output::fifo_held, false, "", nullptr,
+                     stop_at::during_the_run, -1, 1, stopped_taking},
         // An encoder that stopped reading in the middle of a frame.
-        stalled_case{"encoder_that_stopped_reading", false, false, false,
-                     two_frames_and_a_byte + "touch first\n", nullptr, 1, stopped_taking},
+        encoder_case{"encoder_that_stopped_reading", video_output::stand_in, false,
+                     two_frames_and_a_byte + "touch first\n" + hangs, nullptr, stop_at::during_the_run, -1, 1,
+                     stopped_taking},
+        // It took every frame, then hangs: the run, stopped, waits for its end.
+        encoder_case{"encoder_that_hangs_after_the_last_frame", video_output::stand_in, false,
+                     "cat >/dev/null\n" + hangs, nullptr, stop_at::during_the_run, -1, 1, stopped_taking},
+        // The run passed its last frame and waits; the request comes then.
+        encoder_case{"request_while_the_run_waits_for_a_hung_encoder", video_output::stand_in, false,
+                     takes_every_frame + hangs, "3", stop_at::once_the_run_waits, -1, 1, stopped_taking},
+        encoder_case{"request_while_the_run_waits_for_ffmpeg_and_a_reader", video_output::fifo_unread, false,
+                     "", "1", stop_at::once_the_run_waits, -1, 1, stopped_taking},
+        // A second request after the copy window finds the run ended, or ends it.
+        encoder_case{"second_request_while_the_run_waits_for_a_reader", video_output::fifo_unread, false, "",
+                     "1", stop_at::once_the_run_waits, 700, 1, stopped_taking},
+        // At work after its input ended, on the processor or writing: never cut short.
+        encoder_case{"request_while_the_encoder_works", video_output::stand_in, false,
+                     takes_every_frame + works_for("2") + "touch finished\n", nullptr,
+                     stop_at::during_the_run, -1, 0, shut_down},
+        encoder_case{
+            "request_while_the_encoder_writes_slowly", video_output::stand_in, false,
+            takes_every_frame +
+                "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do echo $i >>run.mp4; sleep 0.15; done\n"
+                "touch finished\n",
+            "3", stop_at::once_the_run_waits, -1, 0, shut_down},
+        // Without a request, even an encoder that only waits is waited for.
+        encoder_case{"no_request_and_a_slow_encoder", video_output::stand_in, false,
+                     "cat >/dev/null\nsleep 1.5\ntouch finished\n", "3", stop_at::none, -1, 0, shut_down},
         // Nothing to keep: the encoder is not waited for, and the run ends by itself.
-        stalled_case{"no_frame_into_a_fifo_without_a_reader", true, false, false, "", "0", 0,
-                     "warning: no frame was run; VIDEO was not written\n"}),
+        encoder_case{"no_frame_into_a_fifo_without_a_reader", video_output::fifo_unread, false, "", "0",
+                     stop_at::none, -1, 0, "warning: no frame was run; VIDEO was not written\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct abrupt_case {
+    const char* name;
+    video_output output; // a stand-in, or the real ffmpeg into a FIFO that nobody reads
+    std::string script;
+    int first;  // sent when the stand-in touches "first", or during the run
+    int second; // SIGTERM 0.7 s after the stand-in touches "second"; 0: none
+    bool encoder_finishes;
+};
+
+void PrintTo(const abrupt_case& c, std::ostream* out) { *out << c.name; }
+
+class abrupt_end : public ::testing::TestWithParam<abrupt_case> {};
+
+// A second request, or a crash, ends the program at once with its WAV header
+// exact. The encoder finishes its video from the frames it got if it can, and
+// is stopped, with all it started, if it cannot.
+TEST_P(abrupt_end, leaves_no_encoder_that_cannot_finish) {
+    const abrupt_case& c = GetParam();
+    scratch_dir roms;
+    write_minimal_rom_set(roms.path(), idle_system_program());
+    std::unique_ptr<stand_in_encoder> stand_in;
+    std::string video = roms.file("run.mp4");
+    if (c.output == video_output::stand_in) {
+        stand_in = std::make_unique<stand_in_encoder>(c.script);
+        video = stand_in->dir.file("run.mp4");
+    } else {
+        ASSERT_EQ(mkfifo(video.c_str(), 0600), 0);
+    }
+    const std::string wav = roms.file("run.wav");
+    running_program running = start_program(
+        SKELWYN_PROGRAM, {"--rom-path", roms.path(), "--headless", "--wav", wav, "--record", video});
+    ASSERT_GT(running.pid, 0);
+
+    if (stand_in) {
+        ASSERT_TRUE(wait_for_file(stand_in->dir.file("first")));
+    } else {
+        ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(1)));
+        usleep(300000);
+    }
+    kill(running.pid, c.first);
+    int last = c.first;
+    if (c.second) {
+        ASSERT_TRUE(wait_for_file(stand_in->dir.file("second")));
+        // Past the half second in which another signal is a copy of the first.
+        EXPECT_FALSE(program_ended_within(running, 700)) << "the first signal is honoured, not fatal";
+        kill(running.pid, c.second);
+        last = c.second;
+    }
+    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still going after the last signal";
+    if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
+    // Once the program has ended, the encoder is gone: finished, or stopped.
+    const std::vector<pid_t> left =
+        encoder_processes_left(video, stand_in ? stand_in->pid() : 0, encoder_gone_ms);
+    EXPECT_TRUE(left.empty()) << left.size() << " encoder processes were left behind";
+    for (const pid_t pid : left) kill(pid, SIGKILL);
+    const program_result r = finish_program(running);
+    EXPECT_EQ(r.signal, last) << r.err;
+    EXPECT_TRUE(wav_states_all_its_sound(wav));
+    if (stand_in) {
+        EXPECT_EQ(file_exists(stand_in->dir.file("finished")), c.encoder_finishes);
+    }
+}
+
+// Takes two frames and a byte (the loop is then inside a write), then the
+// rest once the first request has ended the loop.
+const std::string takes_the_rest_after_a_request =
+    two_frames_and_a_byte + "touch first\ncat >/dev/null\ntouch second\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    runtime, abrupt_end,
+    ::testing::Values(abrupt_case{"second_request_while_the_encoder_works", video_output::stand_in,
+                                  takes_the_rest_after_a_request + works_for("3") + "touch finished\n",
+                                  SIGHUP, SIGTERM, true},
+                      abrupt_case{"second_request_then_the_encoder_hangs", video_output::stand_in,
+                                  takes_the_rest_after_a_request + works_for("1.5") + hangs, SIGHUP, SIGTERM,
+                                  false},
+                      // The crash report's handler takes a signal sent from outside like a fault.
+                      abrupt_case{"crash_while_ffmpeg_waits_for_a_reader", video_output::fifo_unread, "",
+                                  SIGSEGV, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An input script from a pipe that never ends: a stop signal ends the start-up.

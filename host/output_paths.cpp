@@ -40,22 +40,15 @@ std::string resolved(const std::string& path) {
 // name a file not yet there (a write through them creates that file).
 file_identity identify(const char* path) {
     file_identity identity{};
-    std::string name = path;
-    for (int links = 0; links < 40; ++links) {
-        struct stat info;
-        if (stat(name.c_str(), &info) == 0) {
-            identity.exists = true;
-            identity.device = S_ISCHR(info.st_mode);
-            identity.device_number = info.st_dev;
-            identity.inode = info.st_ino;
-            return identity;
-        }
-        char target[PATH_MAX];
-        const ssize_t length = readlink(name.c_str(), target, sizeof target - 1);
-        if (length < 0) break;
-        target[length] = '\0';
-        name = target[0] == '/' ? std::string(target) : directory_of(name) + "/" + target;
+    struct stat info;
+    if (stat(path, &info) == 0) {
+        identity.exists = true;
+        identity.device = S_ISCHR(info.st_mode);
+        identity.device_number = info.st_dev;
+        identity.inode = info.st_ino;
+        return identity;
     }
+    const std::string name = link_end(path);
     const size_t slash = name.rfind('/');
     const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
     std::string directory = resolved(directory_of(name));

@@ -19,8 +19,9 @@ int check_record_path(const char* path) {
             error = errno;
     } else if (errno != ENOENT) {
         error = errno;
-    } else if (faccessat(AT_FDCWD, directory_of(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        // A new file: its folder must be there and take it.
+    } else if (faccessat(AT_FDCWD, directory_of(link_end(path)).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        // A new file: its folder must be there and take it; through a link,
+        // the folder of the file that ffmpeg creates.
         error = errno;
     }
     if (error == 0) return 0;

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/host_outputs.h"
+#include "host/path_names.h"
 
 uint32_t wav_data_limit = wav_data_max;
 
@@ -131,8 +133,10 @@ bool wav_write_header(int fd, uint32_t data_bytes) {
 
 int wav_open(const char* path) {
     // Opened, not yet emptied: a start-up that fails after this leaves an
-    // existing file as it was (wav_begin empties it).
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // existing file as it was (wav_begin empties it). O_EXCL creates no file
+    // through a link, so the file that a link names is created by its own name.
+    const std::string file = link_end(path);
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     wav_created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -224,6 +228,7 @@ void wav_discard() {
     wav_opened_fd = -1;
     wav_fd.store(-1);
     close(fd);
-    if (wav_created && wav_path) unlink(wav_path);
+    // The file that the run created, not a link that names it.
+    if (wav_created && wav_path) unlink(link_end(wav_path).c_str());
     wav_forget();
 }

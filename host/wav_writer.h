@@ -26,5 +26,6 @@ void wav_write_sizes_now();
 // much of it the file keeps).
 int wav_close();
 // For a start-up that fails after wav_open: closes the file, and removes it
-// when the run created it; an existing file stays as it was.
+// when the run created it (the file, also one that a link named; the link
+// stays); an existing file stays as it was.
 void wav_discard();

@@ -1,10 +1,13 @@
 #include "host/wav_writer.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "host/host_outputs.h"
@@ -165,6 +168,102 @@ TEST(wav_writer, cannot_create_file) {
     EXPECT_EQ(-1, wav_open(path.c_str()));
     EXPECT_EQ("error: cannot write " + path + "\n", testing::internal::GetCapturedStderr());
     EXPECT_FALSE(file_exists(path));
+}
+
+struct link_case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links; // name and target; "DIR" is the test's directory
+    const char* wav;                                        // the --wav name, a link
+    const char* file;                                       // the file that the sound reaches
+};
+
+void PrintTo(const link_case& c, std::ostream* out) { *out << c.name; }
+
+class wav_through_link : public ::testing::TestWithParam<link_case> {
+  protected:
+    temp_dir dir;
+    void SetUp() override {
+        ASSERT_EQ(0, mkdir(dir.file("sub").c_str(), 0755));
+        for (const auto& [name, target] : GetParam().links)
+            ASSERT_EQ(0, symlink(replace_all(target, "DIR", dir.path).c_str(), dir.file(name).c_str()));
+    }
+    void expect_links_kept() const {
+        for (const auto& [name, target] : GetParam().links) {
+            struct stat info;
+            EXPECT_TRUE(lstat(dir.file(name).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << name;
+        }
+    }
+};
+
+// A link to a file not yet there is written through, as a plain "create or
+// replace" open does: the file that it names is created, and the link stays.
+TEST_P(wav_through_link, creates_the_file_that_the_link_names) {
+    const link_case& c = GetParam();
+    const std::vector<stereo_frame> sound = test_sound(10);
+    ASSERT_EQ(0, host_open("test", 1, 0, 1, nullptr));
+    ASSERT_EQ(0, wav_open(dir.file(c.wav).c_str()));
+    audio_output(sound.data(), sound.size());
+    EXPECT_EQ(0, host_close());
+    const std::vector<uint8_t> file = read_file(dir.file(c.file));
+    expect_header(file, 4 * 10);
+    expect_samples(file, sound, 10);
+    expect_links_kept();
+}
+
+// A failed start-up removes the file that it created, not the link.
+TEST_P(wav_through_link, failed_start_up_removes_the_file_it_created_and_keeps_the_link) {
+    const link_case& c = GetParam();
+    ASSERT_EQ(0, wav_open(dir.file(c.wav).c_str()));
+    EXPECT_TRUE(file_exists(dir.file(c.file)));
+    wav_discard();
+    EXPECT_FALSE(file_exists(dir.file(c.file)));
+    expect_links_kept();
+}
+
+// A relative link names a file beside the link, not in the working directory.
+INSTANTIATE_TEST_SUITE_P(
+    host_outputs, wav_through_link,
+    ::testing::Values(
+        link_case{"relative_link", {{"sound.wav", "sub/real.wav"}}, "sound.wav", "sub/real.wav"},
+        link_case{
+            "relative_link_in_a_folder", {{"sub/sound.wav", "../real.wav"}}, "sub/sound.wav", "real.wav"},
+        link_case{"absolute_link", {{"sound.wav", "DIR/sub/real.wav"}}, "sound.wav", "sub/real.wav"},
+        link_case{"chain_of_links",
+                  {{"sound.wav", "sub/middle.wav"}, {"sub/middle.wav", "real.wav"}},
+                  "sound.wav",
+                  "sub/real.wav"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Through a link to an existing file, a failed start-up leaves it as it was.
+TEST(wav_writer, failed_start_up_leaves_the_file_that_a_link_names_as_it_was) {
+    temp_dir dir;
+    std::ofstream(dir.file("old.wav")) << "earlier sound";
+    ASSERT_EQ(0, symlink("old.wav", dir.file("sound.wav").c_str()));
+    ASSERT_EQ(0, wav_open(dir.file("sound.wav").c_str()));
+    wav_discard();
+    const std::vector<uint8_t> file = read_file(dir.file("old.wav"));
+    EXPECT_EQ("earlier sound", std::string(file.begin(), file.end()));
+    struct stat info;
+    EXPECT_TRUE(lstat(dir.file("sound.wav").c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+}
+
+// Links that lead to no file that can be written: one line, and nothing made.
+TEST(wav_writer, link_to_no_writable_file_is_told) {
+    temp_dir dir;
+    const struct {
+        const char* link;
+        const char* target;
+    } cases[] = {{"loop.wav", "loop.wav"}, {"into-missing.wav", "missing/sound.wav"}};
+    for (const auto& c : cases) {
+        const std::string link = dir.file(c.link);
+        ASSERT_EQ(0, symlink(c.target, link.c_str()));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(-1, wav_open(link.c_str()));
+        EXPECT_EQ("error: cannot write " + link + "\n", testing::internal::GetCapturedStderr());
+    }
+    std::vector<std::string> names = list_dir(dir.path);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"into-missing.wav", "loop.wav"}), names);
 }
 
 TEST(wav_writer, default_limit_keeps_riff_size_in_32_bits) {

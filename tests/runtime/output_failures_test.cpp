@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host_outputs/test_support.h"
@@ -124,12 +125,14 @@ TEST_F(output_failures, video_that_ffmpeg_refuses_ends_with_exit_code_1) {
 }
 
 // A video file that cannot be written is refused at start-up, as a WAV file
-// is: one line with the path and the reason, no frame run, and the files
-// that were there as they were.
+// is, in a window run as in a headless one: one line with the path as given
+// and the reason, no frame run, and the files that were there as they were.
+// A link is judged by the file it names.
 struct refused_video_case {
     const char* name;
     const char* video; // "DIR" stands for the run's directory, whose "locked" folder the run may not write
     const char* reason;
+    bool window = false; // a window run, offscreen
 };
 
 void PrintTo(const refused_video_case& c, std::ostream* out) { *out << c.name; }
@@ -144,18 +147,29 @@ TEST_P(refused_video, is_told_at_start_up_and_leaves_the_files_as_they_were) {
     std::ofstream(locked + "/old.mp4") << "earlier video";
     const std::string wav = dir.file("old.wav");
     std::ofstream(wav) << "earlier sound";
+    // Links to files not yet there: relative ones name a file beside the link.
+    const std::pair<std::string, std::string> links[] = {{"no-such-dir/run.mp4", "to-missing-folder"},
+                                                         {"locked/run.mp4", "into-locked"},
+                                                         {dir.file("into-locked"), "chain-into-locked"},
+                                                         {"locked", "to-a-folder"}};
+    for (const auto& [target, link] : links) ASSERT_EQ(symlink(target.c_str(), dir.file(link).c_str()), 0);
     chmod((locked + "/old.mp4").c_str(), 0444);
     chmod(locked.c_str(), 0555);
     const std::string video = in_dir(c.video);
-    std::vector<std::string> args = {"--rom-path", dir.path, "--headless", "--frames", "3",
-                                     "--wav",      wav,      "--record",   video};
+    std::vector<std::string> args = {"--rom-path", dir.path, "--frames", "3",
+                                     "--wav",      wav,      "--record", video};
+    std::vector<std::string> environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    if (!c.window) {
+        args.push_back("--headless");
+        environment.clear();
+    }
     std::string program = SKELWYN_PROGRAM;
     if (geteuid() == 0) {
         // Root writes anywhere: without the right to pass over file modes, as a user.
         args.insert(args.begin(), {"--bounding-set=-dac_override,-dac_read_search", "--", program});
         program = "setpriv";
     }
-    const program_result r = run_program(program, args);
+    const program_result r = run_program(program, args, environment);
     chmod(locked.c_str(), 0755);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_EQ(r.err, "error: cannot write " + video + ": " + c.reason + "\n");
@@ -167,13 +181,44 @@ TEST_P(refused_video, is_told_at_start_up_and_leaves_the_files_as_they_were) {
 
 INSTANTIATE_TEST_SUITE_P(
     runtime, refused_video,
-    ::testing::Values(refused_video_case{"missing_folder", "DIR/no-such-dir/run.mp4",
-                                         "No such file or directory"},
-                      refused_video_case{"folder_that_is_a_file", "DIR/a-file/run.mp4", "Not a directory"},
-                      refused_video_case{"a_folder", "DIR/locked", "Is a directory"},
-                      refused_video_case{"folder_not_writable", "DIR/locked/run.mp4", "Permission denied"},
-                      refused_video_case{"file_not_writable", "DIR/locked/old.mp4", "Permission denied"}),
+    ::testing::Values(
+        refused_video_case{"missing_folder", "DIR/no-such-dir/run.mp4", "No such file or directory"},
+        refused_video_case{"folder_that_is_a_file", "DIR/a-file/run.mp4", "Not a directory"},
+        refused_video_case{"a_folder", "DIR/locked", "Is a directory"},
+        refused_video_case{"folder_not_writable", "DIR/locked/run.mp4", "Permission denied"},
+        refused_video_case{"file_not_writable", "DIR/locked/old.mp4", "Permission denied"},
+        refused_video_case{"missing_folder_in_a_window", "DIR/no-such-dir/run.mp4",
+                           "No such file or directory", true},
+        refused_video_case{"link_into_a_missing_folder", "DIR/to-missing-folder",
+                           "No such file or directory"},
+        refused_video_case{"link_into_a_folder_not_writable", "DIR/into-locked", "Permission denied"},
+        refused_video_case{"chain_of_links_into_a_folder_not_writable", "DIR/chain-into-locked",
+                           "Permission denied"},
+        refused_video_case{"link_to_a_folder", "DIR/to-a-folder", "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Links to files not yet there in a folder that may be written: every output
+// is written through its link, creating the file that the link names (beside
+// the link, for a relative one), and the links stay.
+TEST_F(output_failures, outputs_through_links_to_files_not_yet_there_are_written) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("sub")));
+    const char* const links[][2] = {{"video-link.mp4", "sub/run.mp4"},
+                                    {"sound-link.wav", "sub/run.wav"},
+                                    {"shot-link.png", "sub/shot.png"},
+                                    {"misses-link.txt", "sub/misses.txt"}};
+    for (const auto& [link, target] : links) ASSERT_EQ(symlink(target, dir.file(link).c_str()), 0);
+    const program_result r =
+        run({"--record", dir.file("video-link.mp4"), "--wav", dir.file("sound-link.wav"), "--screenshot",
+             "2:" + dir.file("shot-link.png"), "--dump-misses", dir.file("misses-link.txt")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("error: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("warning: "), std::string::npos) << r.err;
+    EXPECT_GT(read_file(dir.file("sub/run.mp4")).size(), 0u);
+    EXPECT_EQ(read_file(dir.file("sub/run.wav")).size(), run_wav_bytes);
+    EXPECT_GT(read_file(dir.file("sub/shot.png")).size(), 0u);
+    EXPECT_TRUE(file_exists(dir.file("sub/misses.txt")));
+    for (const auto& [link, target] : links) EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link))) << link;
+}
 
 // Stand-in encoders that end early: the broken pipe never kills the run.
 TEST_F(output_failures, encoder_that_ends_early_ends_the_run_with_exit_code_1) {
@@ -356,6 +401,7 @@ struct wav_untouched_case {
     std::vector<std::string> environment; // likewise
     const char* old_wav;                  // null: no file before the run
     std::string told;                     // the start of the first line printed
+    bool through_link = false;            // --wav names a link to the file, which stays
 };
 
 void PrintTo(const wav_untouched_case& c, std::ostream* out) { *out << c.name; }
@@ -366,7 +412,12 @@ TEST_P(wav_file_after, a_failed_start_up_is_as_it_was) {
     const wav_untouched_case& c = GetParam();
     const std::string wav = dir.file("old.wav");
     if (c.old_wav) std::ofstream(wav) << c.old_wav;
-    std::vector<std::string> args = {"--rom-path", dir.path, "--frames", "3", "--wav", wav};
+    const std::string link = dir.file("link.wav");
+    if (c.through_link) {
+        ASSERT_EQ(symlink("old.wav", link.c_str()), 0);
+    }
+    std::vector<std::string> args = {"--rom-path", dir.path, "--frames",
+                                     "3",          "--wav",  c.through_link ? link : wav};
     for (const std::string& a : c.args) args.push_back(in_dir(a));
     std::vector<std::string> environment;
     for (const std::string& e : c.environment) environment.push_back(in_dir(e));
@@ -378,6 +429,9 @@ TEST_P(wav_file_after, a_failed_start_up_is_as_it_was) {
         EXPECT_EQ(std::string(after.begin(), after.end()), c.old_wav);
     } else {
         EXPECT_FALSE(file_exists(wav));
+    }
+    if (c.through_link) {
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
 }
 
@@ -398,7 +452,19 @@ INSTANTIATE_TEST_SUITE_P(
                                          {"--headless", "--record", "DIR/run.mp4"},
                                          {"PATH=DIR"},
                                          nullptr,
-                                         "error: cannot start ffmpeg for --record\n"}),
+                                         "error: cannot start ffmpeg for --record\n"},
+                      wav_untouched_case{"encoder_that_cannot_start_through_a_link",
+                                         {"--headless", "--record", "DIR/run.mp4"},
+                                         {"PATH=DIR"},
+                                         "earlier sound",
+                                         "error: cannot start ffmpeg for --record\n",
+                                         true},
+                      wav_untouched_case{"encoder_that_cannot_start_through_a_link_to_no_file",
+                                         {"--headless", "--record", "DIR/run.mp4"},
+                                         {"PATH=DIR"},
+                                         nullptr,
+                                         "error: cannot start ffmpeg for --record\n",
+                                         true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Screenshot requests whose frame the run never reached are named at the end.

@@ -37,11 +37,13 @@ struct shared_case {
 
 void PrintTo(const shared_case& c, std::ostream* out) { *out << c.name; }
 
-// Every regular file under `root` with its content, by its path.
+// Every regular file under `root` with its content, by its path; links are
+// not followed (one of them is a loop).
 std::map<std::string, std::vector<uint8_t>> file_contents(const std::string& root) {
     std::map<std::string, std::vector<uint8_t>> contents;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) contents[entry.path().string()] = read_file(entry.path().string());
+        if (entry.symlink_status().type() == fs::file_type::regular)
+            contents[entry.path().string()] = read_file(entry.path().string());
     }
     return contents;
 }
@@ -65,16 +67,22 @@ bool make_socket_file(const fs::path& path) {
 class shared_output : public ::testing::TestWithParam<shared_case> {
   protected:
     temp_dir dir;
-    // An input script and other names of it, a link to a file not yet there,
-    // a link to a ROM file, a second system ROM directory with its own --bios
-    // file, and a FIFO and a socket with no reader.
+    // An input script and other names of it, links to a file not yet there
+    // (one of them relative from a folder, one through another link), a link
+    // to a ROM file and one to a ROM file not there, a loop of links, a second
+    // system ROM directory with its own --bios file, and a FIFO and a socket
+    // with no reader.
     void SetUp() override {
         write_minimal_rom_set(dir.path, idle_system_program());
         std::ofstream(dir.file("script")) << script_text;
         fs::create_hard_link(dir.file("script"), dir.file("hard-link"));
         fs::create_symlink("script", dir.file("link"));
         fs::create_symlink("new.wav", dir.file("dangling"));
+        fs::create_symlink(dir.file("dangling"), dir.file("chain"));
         fs::create_directory(dir.file("sub"));
+        fs::create_symlink("../new.wav", dir.file("sub/up"));
+        fs::create_symlink("sub/563-v1.v1", dir.file("sub-rom-link"));
+        fs::create_symlink("loop", dir.file("loop"));
         fs::create_symlink("563-p2.sp2", dir.file("rom-link"));
         fs::create_directory(dir.file("sys"));
         fs::copy_file(dir.file("vtsys-e.rom"), dir.file("sys/custom.rom"));
@@ -145,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
         shared_case{"link_to_a_file_not_yet_there",
                     {"--wav", "DIR/dangling", "--record", "DIR/new.wav"},
                     "error: --wav DIR/dangling and --record DIR/new.wav name the same file\n"},
+        shared_case{"chain_of_links_to_a_file_not_yet_there",
+                    {"--wav", "DIR/chain", "--record", "REL/new.wav"},
+                    "error: --wav DIR/chain and --record REL/new.wav name the same file\n"},
+        shared_case{"relative_link_in_a_folder_to_a_file_not_yet_there",
+                    {"--wav", "DIR/sub/up", "--screenshot", "1:DIR/new.wav"},
+                    "error: --wav DIR/sub/up and --screenshot DIR/new.wav name the same file\n"},
         shared_case{"screenshots_of_one_file",
                     {"--screenshot", "1:DIR/shot.png", "--screenshot", "2:REL/shot.png"},
                     ""},
@@ -177,6 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
         shared_case{"link_to_a_rom",
                     {"--wav", "DIR/rom-link"},
                     "error: --wav DIR/rom-link names the ROM file DIR/563-p2.sp2\n"},
+        shared_case{"link_to_a_rom_file_not_there",
+                    {"--rom-path", "DIR/sub", "--wav", "DIR/sub-rom-link"},
+                    "error: --wav DIR/sub-rom-link names the ROM file DIR/sub/563-v1.v1\n"},
         shared_case{"rom_file_not_there",
                     {"--rom-path", "DIR/sub", "--screenshot", "1:REL/sub/563-v1.v1"},
                     "error: --screenshot REL/sub/563-v1.v1 names the ROM file DIR/sub/563-v1.v1\n"},
@@ -193,6 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--screenshot", "1:DIR/fifo-link"},
                     "error: --screenshot DIR/fifo-link is a FIFO or a socket, not a file\n",
                     1},
+        shared_case{"wav_through_a_link_to_a_fifo",
+                    {"--wav", "DIR/fifo-link"},
+                    "error: --wav DIR/fifo-link is a FIFO or a socket, not a file\n",
+                    1},
+        // A loop is followed only as far as the system would: no file to write.
+        shared_case{
+            "wav_through_a_loop_of_links", {"--wav", "DIR/loop"}, "error: cannot write DIR/loop\n", 1},
         shared_case{"wav_into_a_socket",
                     {"--wav", "DIR/socket"},
                     "error: --wav DIR/socket is a FIFO or a socket, not a file\n",

@@ -134,6 +134,11 @@ TEST(running_guide, tells_the_limits_a_user_meets) {
          "without the `missing ROM files` line, and the ones after it are not tried",
          "the samples stop at the first that fails"},
         {"`--record /dev/null` is not refused but does not work", "ffmpeg finds no container for /dev/null"},
+        {"is finishing its files (ffmpeg can take a while) is a first request too",
+         "a stop while the run waits for ffmpeg gives ffmpeg half a second without progress"},
+        {"Without a stop request the run waits for ffmpeg for as long as it takes",
+         "no limit on the wait for a working ffmpeg"},
+        {"A symbolic link is judged by the file it names", "the --record check follows links"},
     };
     for (const auto& c : cases) EXPECT_NE(guide.find(c.phrase), std::string::npos) << c.why;
 }

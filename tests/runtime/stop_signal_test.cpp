@@ -129,6 +129,44 @@ enum class video_output { stand_in, fifo_unread, fifo_read, fifo_held };
 // last frame and waits for the encoder (a stand-in touches "first" then).
 enum class stop_at { none, during_the_run, once_the_run_waits };
 
+// The ROM set, the WAV file and the video of one run: a stand-in's file, or a
+// FIFO for the real ffmpeg.
+struct recorded_run {
+    recorded_run(video_output output, const std::string& script) {
+        write_minimal_rom_set(roms.path(), idle_system_program());
+        if (output == video_output::stand_in) {
+            stand_in = std::make_unique<stand_in_encoder>(script);
+            video = stand_in->dir.file("run.mp4");
+        } else {
+            video = roms.file("run.mp4");
+            EXPECT_EQ(mkfifo(video.c_str(), 0600), 0);
+        }
+    }
+    running_program start(std::vector<std::string> extra) const {
+        std::vector<std::string> args = {"--rom-path", roms.path(), "--headless", "--wav",
+                                         wav,          "--record",  video};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return start_program(SKELWYN_PROGRAM, args);
+    }
+    // Once the program has ended (or has been ended, when it did not within
+    // `prompt_end_ms`), the encoder and whatever it started are gone, finished
+    // or stopped. One left behind holds the program's standard error open: it
+    // is ended here, so that the reads of finish_program end.
+    void expect_the_end_and_no_encoder_left(const running_program& running) const {
+        EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still going after the last request";
+        if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
+        const std::vector<pid_t> left =
+            encoder_processes_left(video, stand_in ? stand_in->pid() : 0, encoder_gone_ms);
+        EXPECT_TRUE(left.empty()) << left.size() << " encoder processes were left behind";
+        for (const pid_t pid : left) kill(pid, SIGKILL);
+    }
+
+    scratch_dir roms;
+    std::unique_ptr<stand_in_encoder> stand_in;
+    std::string video;
+    const std::string wav = roms.file("run.wav");
+};
+
 struct encoder_case {
     const char* name;
     video_output output;
@@ -149,18 +187,11 @@ class stop_and_the_encoder : public ::testing::TestWithParam<encoder_case> {};
 // only while the encoder makes progress, and leaves nothing behind.
 TEST_P(stop_and_the_encoder, gives_up_only_an_encoder_that_makes_no_progress) {
     const encoder_case& c = GetParam();
-    scratch_dir dir;
-    write_minimal_rom_set(dir.path(), idle_system_program());
-    std::unique_ptr<stand_in_encoder> stand_in;
+    const recorded_run run(c.output, c.script);
+    const std::string& video = run.video;
+    const std::string& wav = run.wav;
     temp_dir wrapper_dir;
     std::unique_ptr<search_path> wrapper;
-    std::string video = dir.file("run.mp4");
-    if (c.output == video_output::stand_in) {
-        stand_in = std::make_unique<stand_in_encoder>(c.script);
-        video = stand_in->dir.file("run.mp4");
-    } else {
-        ASSERT_EQ(mkfifo(video.c_str(), 0600), 0);
-    }
     if (c.through_wrapper) {
         write_script(wrapper_dir, "ffmpeg", "'" + real_ffmpeg() + "' \"$@\"\n");
         wrapper = std::make_unique<search_path>(path_with_first(wrapper_dir.path));
@@ -172,14 +203,12 @@ TEST_P(stop_and_the_encoder, gives_up_only_an_encoder_that_makes_no_progress) {
     if (held >= 0) {
         ASSERT_GT(fcntl(held, F_SETPIPE_SZ, 4096), 0);
     }
-    const std::string wav = dir.file("run.wav");
-    std::vector<std::string> args = {"--rom-path", dir.path(), "--headless", "--wav", wav, "--record", video};
-    if (c.frames) args.insert(args.end(), {"--frames", c.frames});
-    running_program running = start_program(SKELWYN_PROGRAM, args);
+    running_program running =
+        run.start(c.frames ? std::vector<std::string>{"--frames", c.frames} : std::vector<std::string>{});
     ASSERT_GT(running.pid, 0);
 
-    if (c.when == stop_at::once_the_run_waits && stand_in) {
-        ASSERT_TRUE(wait_for_file(stand_in->dir.file("first")));
+    if (c.when == stop_at::once_the_run_waits && run.stand_in) {
+        ASSERT_TRUE(wait_for_file(run.stand_in->dir.file("first")));
     } else if (c.when == stop_at::once_the_run_waits) {
         // The last frame's sound is out; then the run hands over its picture and waits.
         ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(std::atoi(c.frames))));
@@ -200,14 +229,7 @@ TEST_P(stop_and_the_encoder, gives_up_only_an_encoder_that_makes_no_progress) {
         usleep(static_cast<useconds_t>(c.second_after_ms) * 1000);
         kill(running.pid, SIGTERM);
     }
-    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still waiting for the encoder";
-    if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
-    // The encoder, and whatever it started. One left behind holds the
-    // program's standard error open: ended here, so that the reads below end.
-    const std::vector<pid_t> left =
-        encoder_processes_left(video, stand_in ? stand_in->pid() : 0, encoder_gone_ms);
-    EXPECT_TRUE(left.empty()) << left.size() << " encoder processes were left behind";
-    for (const pid_t pid : left) kill(pid, SIGKILL);
+    run.expect_the_end_and_no_encoder_left(running);
     if (held >= 0) close(held);
     const program_result r = finish_program(running);
     // A second request that comes before the encoder is given up ends the process at once.
@@ -218,12 +240,12 @@ TEST_P(stop_and_the_encoder, gives_up_only_an_encoder_that_makes_no_progress) {
         EXPECT_EQ(r.err.find("error: "), std::string::npos) << r.err;
     }
     EXPECT_TRUE(wav_states_all_its_sound(wav));
-    if (stand_in && c.exit_code == 0) {
-        EXPECT_TRUE(file_exists(stand_in->dir.file("finished")));
+    if (run.stand_in && c.exit_code == 0) {
+        EXPECT_TRUE(file_exists(run.stand_in->dir.file("finished")));
     }
     if (c.output == video_output::fifo_read) {
         const program_result stream = finish_program(reader);
-        const std::string streamed = dir.file("streamed.mp4");
+        const std::string streamed = run.roms.file("streamed.mp4");
         std::ofstream(streamed, std::ios::binary) << stream.out;
         wav_sizes sizes;
         ASSERT_TRUE(read_wav_sizes(wav, &sizes));
@@ -304,48 +326,31 @@ class abrupt_end : public ::testing::TestWithParam<abrupt_case> {};
 // is stopped, with all it started, if it cannot.
 TEST_P(abrupt_end, leaves_no_encoder_that_cannot_finish) {
     const abrupt_case& c = GetParam();
-    scratch_dir roms;
-    write_minimal_rom_set(roms.path(), idle_system_program());
-    std::unique_ptr<stand_in_encoder> stand_in;
-    std::string video = roms.file("run.mp4");
-    if (c.output == video_output::stand_in) {
-        stand_in = std::make_unique<stand_in_encoder>(c.script);
-        video = stand_in->dir.file("run.mp4");
-    } else {
-        ASSERT_EQ(mkfifo(video.c_str(), 0600), 0);
-    }
-    const std::string wav = roms.file("run.wav");
-    running_program running = start_program(
-        SKELWYN_PROGRAM, {"--rom-path", roms.path(), "--headless", "--wav", wav, "--record", video});
+    const recorded_run run(c.output, c.script);
+    running_program running = run.start({});
     ASSERT_GT(running.pid, 0);
 
-    if (stand_in) {
-        ASSERT_TRUE(wait_for_file(stand_in->dir.file("first")));
+    if (run.stand_in) {
+        ASSERT_TRUE(wait_for_file(run.stand_in->dir.file("first")));
     } else {
-        ASSERT_TRUE(wait_for_sound(wav, sound_bytes_of_frames(1)));
+        ASSERT_TRUE(wait_for_sound(run.wav, sound_bytes_of_frames(1)));
         usleep(300000);
     }
     kill(running.pid, c.first);
     int last = c.first;
     if (c.second) {
-        ASSERT_TRUE(wait_for_file(stand_in->dir.file("second")));
+        ASSERT_TRUE(wait_for_file(run.stand_in->dir.file("second")));
         // Past the half second in which another signal is a copy of the first.
         EXPECT_FALSE(program_ended_within(running, 700)) << "the first signal is honoured, not fatal";
         kill(running.pid, c.second);
         last = c.second;
     }
-    EXPECT_TRUE(program_ended_within(running, prompt_end_ms)) << "still going after the last signal";
-    if (!program_ended_within(running, 0)) kill(running.pid, SIGKILL);
-    // Once the program has ended, the encoder is gone: finished, or stopped.
-    const std::vector<pid_t> left =
-        encoder_processes_left(video, stand_in ? stand_in->pid() : 0, encoder_gone_ms);
-    EXPECT_TRUE(left.empty()) << left.size() << " encoder processes were left behind";
-    for (const pid_t pid : left) kill(pid, SIGKILL);
+    run.expect_the_end_and_no_encoder_left(running);
     const program_result r = finish_program(running);
     EXPECT_EQ(r.signal, last) << r.err;
-    EXPECT_TRUE(wav_states_all_its_sound(wav));
-    if (stand_in) {
-        EXPECT_EQ(file_exists(stand_in->dir.file("finished")), c.encoder_finishes);
+    EXPECT_TRUE(wav_states_all_its_sound(run.wav));
+    if (run.stand_in) {
+        EXPECT_EQ(file_exists(run.stand_in->dir.file("finished")), c.encoder_finishes);
     }
 }
 
